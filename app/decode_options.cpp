@@ -1,0 +1,71 @@
+#include "app/decode_options.h"
+
+#include <charconv>
+
+namespace tarvolin {
+namespace {
+
+std::optional<std::int32_t> RecordNumber(const std::string& text) {
+    std::int32_t value = 0;
+    const auto result = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (result.ec != std::errc{} || result.ptr != text.data() + text.size() || value < 1) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+} // namespace
+
+std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
+                                                std::string& error) {
+    DecodeOptions options;
+    bool onlyLogs = false;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (onlyLogs || arg.empty() || arg[0] != '-' || arg == "-") {
+            if (arg.empty()) {
+                error = "a LOG must not be an empty name";
+                return std::nullopt;
+            }
+            options.logs.push_back(arg);
+        } else if (arg == "--") {
+            onlyLogs = true;
+        } else if (arg == "--csv") {
+            options.csv = true;
+        } else if (arg == "--hex") {
+            options.hex = true;
+        } else if (arg == "--quiet" || arg == "-q") {
+            options.quiet = true;
+        } else if (arg == "--help" || arg == "-h") {
+            options.help = true;
+        } else if (arg == "--version") {
+            options.version = true;
+        } else if (arg == "--tlm" || arg.starts_with("--tlm=")) {
+            std::string value;
+            if (arg == "--tlm") {
+                if (i + 1 >= args.size()) {
+                    error = "--tlm needs a record number";
+                    return std::nullopt;
+                }
+                value = args[++i];
+            } else {
+                value = arg.substr(6);
+            }
+            options.tlmRecord = RecordNumber(value);
+            if (!options.tlmRecord) {
+                error = "--tlm needs a record number from 1 up, not \"" + value + "\"";
+                return std::nullopt;
+            }
+        } else {
+            error = "unknown option " + arg;
+            return std::nullopt;
+        }
+    }
+    if (options.logs.empty() && !options.help && !options.version) {
+        error = "no LOG given";
+        return std::nullopt;
+    }
+    return options;
+}
+
+} // namespace tarvolin

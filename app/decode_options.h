@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+struct DecodeOptions {
+    bool csv = false;
+    bool hex = false;
+    std::optional<std::int32_t> tlmRecord;
+    bool quiet = false;
+    bool help = false;
+    bool version = false;
+    std::vector<std::string> logs;
+};
+
+// Parses the command line (without the program name); empty on bad usage, with the reason.
+std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
+                                                std::string& error);
+
+} // namespace tarvolin

@@ -1,0 +1,123 @@
+// tarvolin-decode: reads KISS logs as one Open command of the window would, prints what it found
+// and writes the CSV, TLM and HEX files beside the last log.
+#include "app/decode_options.h"
+#include "core/log_loader.h"
+#include "core/mission_time.h"
+#include "core/record_texts.h"
+#include "export/export_commands.h"
+
+#include <QLocale>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace tarvolin;
+
+constexpr const char* kUsage =
+    "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--quiet] LOG...\n"
+    "\n"
+    "Reads the KISS logs (sorted by name, upper and lower case alike) into one table of\n"
+    "whole-orbit-data records and writes files beside the last log:\n"
+    "  --csv     every record as semicolon-separated values (NAME.csv)\n"
+    "  --hex     every frame read as a line of hex bytes, for upload (NAME.hex)\n"
+    "  --tlm N   a report of record N, 1 being the first (NAME.tlm)\n"
+    "  --quiet   no summary\n"
+    "  --help    this text\n"
+    "  --version the program's version\n";
+
+char DecimalSeparator() {
+    const QString point = QLocale::system().decimalPoint();
+    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
+                                                         : '.';
+}
+
+std::string AbsolutePath(const std::string& path) {
+    std::error_code error;
+    const auto absolute = std::filesystem::absolute(path, error);
+    return error ? path : absolute.lexically_normal().string();
+}
+
+void PrintSummary(const LoadReport& report, const ProgramState& state) {
+    const auto& stats = report.stats;
+    std::printf("logs read:                %d\n", report.logsRead);
+    std::printf("frames listed:            %llu\n",
+                static_cast<unsigned long long>(stats.framesListed));
+    std::printf("stamp frames:             %llu\n",
+                static_cast<unsigned long long>(stats.stampFrames));
+    std::printf("whole-orbit-data frames:  %llu\n",
+                static_cast<unsigned long long>(stats.wodFrames));
+    std::printf("records stored:           %d\n", state.Records.RecordCount());
+    std::printf("records dropped at the 50,000 limit: %llu\n",
+                static_cast<unsigned long long>(stats.recordsDropped));
+    if (const auto range = RecordTimeRange(state.Records)) {
+        std::printf("time span:                %s -> %s\n", RecordTimeText(range->first).c_str(),
+                    RecordTimeText(range->second).c_str());
+    } else {
+        std::printf("time span:                no records\n");
+    }
+}
+
+bool Report(const ExportOutcome& outcome) {
+    std::FILE* stream = outcome.written ? stdout : stderr;
+    std::fprintf(stream, "%s%s\n",
+                 outcome.written ? "" : "tarvolin-decode: ", outcome.status.c_str());
+    return outcome.written;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    const auto options = ParseDecodeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    if (!options) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (options->help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options->version) {
+        std::printf("tarvolin-decode %s\n", TARVOLIN_VERSION);
+        return 0;
+    }
+
+    ProgramState state;
+    std::vector<std::string> logs;
+    for (const std::string& log : options->logs) {
+        logs.push_back(AbsolutePath(log));
+    }
+    const LoadReport report = OpenLogs(state, CoreCallbacks{}, logs);
+    if (!options->quiet) {
+        PrintSummary(report, state);
+    }
+    if (report.failed) {
+        std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
+                     report.failedPath.c_str(), report.reason.c_str());
+        return 1;
+    }
+    if (options->tlmRecord && *options->tlmRecord > state.Records.RecordCount()) {
+        std::fprintf(stderr, "tarvolin-decode: --tlm %d: the logs hold %d records\n%s",
+                     *options->tlmRecord, state.Records.RecordCount(), kUsage);
+        return 2;
+    }
+
+    const char separator = DecimalSeparator();
+    bool ok = true;
+    if (options->csv) {
+        ok = Report(WriteCSVFile(state, separator)) && ok;
+    }
+    if (options->hex) {
+        ok = Report(WriteHEXFile(state)) && ok;
+    }
+    if (options->tlmRecord) {
+        const RecordTexts texts =
+            RecordDisplayTexts(state.Records.Slot(*options->tlmRecord), separator);
+        ok = Report(WriteTLMFile(state, texts)) && ok;
+    }
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <string_view>
+
+namespace tarvolin {
+
+inline constexpr int kChannelCount = 9;
+
+struct Channel {
+    int index;
+    std::string_view name;
+    std::string_view unit;
+};
+
+// The nine housekeeping channels; the index is the index into TlmRecord::Values.
+inline constexpr std::array<Channel, kChannelCount> ChannelTable{{
+    {0, "Sequence", ""},
+    {1, "Mode", ""},
+    {2, "Battery Voltage", "V"},
+    {3, "Battery Curr", "mA"},
+    {4, "3V3 FIPEX Curr", "mA"},
+    {5, "5V FIPEX Curr", "mA"},
+    {6, "COMM Temp", "C"},
+    {7, "EPS Temp", "C"},
+    {8, "Battery Temp", "C"},
+}};
+
+inline constexpr int kSequenceChannel = 0;
+inline constexpr int kModeChannel = 1;
+inline constexpr int kBatteryCurrentChannel = 3;
+
+} // namespace tarvolin

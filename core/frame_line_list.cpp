@@ -1,0 +1,72 @@
+#include "core/frame_line_list.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvolin {
+namespace {
+
+constexpr char kHexDigits[] = "0123456789ABCDEF";
+
+} // namespace
+
+std::string ByteToHex(std::uint8_t byte) {
+    return {kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
+}
+
+void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
+    const std::uint8_t* source = rawContent.data();
+    std::size_t left = rawContent.size();
+    while (left > 0) {
+        const std::size_t offset = used_ % kChunkSize;
+        if (offset == 0 && used_ / kChunkSize == chunks_.size()) {
+            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
+        }
+        const std::size_t take = std::min(left, kChunkSize - offset);
+        std::memcpy(chunks_[used_ / kChunkSize].get() + offset, source, take);
+        source += take;
+        left -= take;
+        used_ += take;
+    }
+    ends_.push_back(used_);
+}
+
+void FrameLineList::AppendLine(std::size_t index, std::string& out) const {
+    const std::uint64_t begin = Begin(index);
+    const std::uint64_t end = ends_[index];
+    const std::size_t start = out.size();
+    out.resize(start + 3 + 3 * (end - begin) + 2);
+    char* cursor = out.data() + start;
+    std::memcpy(cursor, "C0 ", 3);
+    cursor += 3;
+    for (std::uint64_t position = begin; position < end;) {
+        const std::uint8_t* chunk = chunks_[position / kChunkSize].get();
+        const std::size_t offset = position % kChunkSize;
+        const std::size_t run = std::min<std::uint64_t>(end - position, kChunkSize - offset);
+        for (std::size_t i = 0; i < run; ++i) {
+            const std::uint8_t byte = chunk[offset + i];
+            cursor[0] = kHexDigits[byte >> 4];
+            cursor[1] = kHexDigits[byte & 0x0F];
+            cursor[2] = ' ';
+            cursor += 3;
+        }
+        position += run;
+    }
+    std::memcpy(cursor, "C0", 2);
+}
+
+std::string FrameLineList::Line(std::size_t index) const {
+    std::string line;
+    AppendLine(index, line);
+    return line;
+}
+
+std::vector<std::uint8_t> FrameLineList::Frame(std::size_t index) const {
+    std::vector<std::uint8_t> bytes;
+    for (std::uint64_t position = Begin(index); position < ends_[index]; ++position) {
+        bytes.push_back(chunks_[position / kChunkSize][position % kChunkSize]);
+    }
+    return bytes;
+}
+
+} // namespace tarvolin

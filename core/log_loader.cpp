@@ -1,0 +1,73 @@
+#include "core/log_loader.h"
+
+#include "core/kiss_reader.h"
+
+#include <algorithm>
+
+namespace tarvolin {
+namespace {
+
+unsigned char Lower(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + ('a' - 'A')) : byte;
+}
+
+bool CaseInsensitiveLess(const std::string& a, const std::string& b) {
+    const bool less = std::lexicographical_compare(
+        a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) { return Lower(x) < Lower(y); });
+    const bool greater = std::lexicographical_compare(
+        b.begin(), b.end(), a.begin(), a.end(), [](char x, char y) { return Lower(x) < Lower(y); });
+    return less || (!greater && a < b);
+}
+
+} // namespace
+
+std::vector<std::string> SortLogPaths(std::vector<std::string> paths) {
+    std::sort(paths.begin(), paths.end(), CaseInsensitiveLess);
+    return paths;
+}
+
+LoadReport OpenLogs(ProgramState& state, const CoreCallbacks& callbacks,
+                    std::vector<std::string> chosenPaths, const BeforeLogHook& beforeLog) {
+    InitChannels(state);
+    state.SelectedFiles = SortLogPaths(std::move(chosenPaths));
+    return LoadSelectedLogs(state, callbacks, beforeLog);
+}
+
+LoadReport LoadSelectedLogs(ProgramState& state, const CoreCallbacks& callbacks,
+                            const BeforeLogHook& beforeLog) {
+    LoadReport report;
+    // A copy: a front end may change SelectedFiles while it handles events between two logs.
+    const std::vector<std::string> logs = state.SelectedFiles;
+    for (const std::string& path : logs) {
+        state.CurrentLogPath = path;
+        if (beforeLog) {
+            beforeLog(path);
+        }
+        LogReadResult result = ReadKissLog(path, state, callbacks);
+        report.stats += result.stats;
+        if (!result.ok) {
+            report.failed = true;
+            report.failedPath = path;
+            report.reason = result.error;
+            break;
+        }
+        ++report.logsRead;
+    }
+    return report;
+}
+
+std::optional<std::pair<std::int32_t, std::int32_t>> RecordTimeRange(const RecordTable& table) {
+    if (table.RecordCount() == 0) {
+        return std::nullopt;
+    }
+    std::int32_t earliest = table.Slot(1).Time;
+    std::int32_t latest = earliest;
+    for (std::int32_t slot = 2; slot <= table.RecordCount(); ++slot) {
+        earliest = std::min(earliest, table.Slot(slot).Time);
+        latest = std::max(latest, table.Slot(slot).Time);
+    }
+    return std::make_pair(earliest, latest);
+}
+
+} // namespace tarvolin

@@ -1,0 +1,146 @@
+#include "core/wod_decoder.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarvolin {
+namespace {
+
+// Frame positions (1 = KISS command byte; the AX.25 information field starts at 18).
+constexpr int kDestinationCall = 2;
+constexpr int kSourceCall = 9;
+constexpr int kCallLength = 6;
+constexpr int kFrameType = 18;    // must be 8
+constexpr int kFrameSubtype = 19; // must be 2
+constexpr int kSequence = 20;
+constexpr int kTime = 27;
+constexpr int kValidFlag = 32; // must not be 0
+constexpr int kFirstSample = 33;
+constexpr int kSampleSize = 8;
+constexpr int kSamplesPerFrame = 29;
+constexpr int kSecondsBetweenSamples = 60;
+
+// Call-sign characters are shifted left by one bit; halves round to the even neighbour.
+char CallSignCharacter(std::uint8_t byte) {
+    int code = byte >> 1;
+    if ((byte & 1) != 0 && (code & 1) != 0) {
+        ++code;
+    }
+    return static_cast<char>(code);
+}
+
+void ShowCallSigns(const ProgramState& state, const CoreCallbacks& callbacks) {
+    if (!callbacks.ShowCallSigns) {
+        return;
+    }
+    char text[kCallLength * 2 + 4];
+    char* cursor = text;
+    for (int i = 0; i < kCallLength; ++i) {
+        *cursor++ = CallSignCharacter(state.FrameBuffer[kSourceCall + i]);
+    }
+    for (char c : {' ', '-', '>', ' '}) {
+        *cursor++ = c;
+    }
+    for (int i = 0; i < kCallLength; ++i) {
+        *cursor++ = CallSignCharacter(state.FrameBuffer[kDestinationCall + i]);
+    }
+    callbacks.ShowCallSigns(std::string_view(text, sizeof text));
+}
+
+TlmRecord SampleRecord(const FrameBufferBytes& b, int sample, std::int32_t sequence,
+                       std::int32_t time) {
+    const int p = kFirstSample + kSampleSize * sample;
+    TlmRecord record;
+    record.Time = time;
+    record.Values[0] = sequence;
+    record.Values[1] = b[p];
+    record.Values[2] = b[p + 1] / 125.0 + 2;
+    record.Values[3] = 1000 * (b[p + 2] / 34.0 - 2.5);
+    record.Values[4] = 1000 * (b[p + 3] / 40.0);
+    record.Values[5] = 1000 * (b[p + 4] / 40.0);
+    record.Values[6] = b[p + 5] * 0.25 - 15;
+    record.Values[7] = b[p + 6] * 0.25 - 15;
+    record.Values[8] = b[p + 7] * 0.25 - 15;
+    return record;
+}
+
+} // namespace
+
+double BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t first, std::int32_t last,
+                     bool isUnsigned, const MessageSink& message) {
+    const std::int64_t highest = static_cast<std::int64_t>(bytes.size()) - 1;
+    std::int64_t end = last <= 0 ? highest : last;
+    if (first > end || first < 0) {
+        if (message) {
+            message(kStartAfterEndMessage);
+        }
+        return -1;
+    }
+    if (end > highest) {
+        return 0;
+    }
+    double result = bytes[static_cast<size_t>(first)];
+    double weight = 1;
+    for (std::int64_t k = first + 1; k <= end; ++k) {
+        weight *= 256;
+        const int byte = bytes[static_cast<size_t>(k)];
+        result += (k == end && !isUnsigned && byte >= 128 ? byte - 256 : byte) * weight;
+    }
+    return std::isfinite(result) ? result : 0;
+}
+
+std::optional<std::int32_t> ReadUInt32BE(const FrameBufferBytes& buffer, int position) {
+    if (position < 1 || position + 3 > static_cast<int>(kFrameBufferSize)) {
+        return std::nullopt;
+    }
+    const std::uint8_t work[5] = {0, buffer[position + 3], buffer[position + 2],
+                                  buffer[position + 1], buffer[position]};
+    const double value = BytesToNumber(work, 1, 4, true);
+    if (value > std::numeric_limits<std::int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<std::int32_t>(value);
+}
+
+std::int32_t ReadUInt16LE(const FrameBufferBytes& buffer, int position) {
+    if (position < 1 || position + 1 > static_cast<int>(kFrameBufferSize)) {
+        return 0;
+    }
+    const std::uint8_t work[3] = {0, buffer[position], buffer[position + 1]};
+    return static_cast<std::int32_t>(BytesToNumber(work, 1, 2, true));
+}
+
+void DecodeWodFrame(ProgramState& state, const CoreCallbacks& callbacks, LogStats& stats) {
+    ShowCallSigns(state, callbacks);
+    const FrameBufferBytes& b = state.FrameBuffer;
+    if (b[kFrameType] != 8 || b[kFrameSubtype] != 2 || b[kValidFlag] == 0) {
+        return;
+    }
+    ++stats.wodFrames;
+    const auto firstTime = ReadUInt32BE(b, kTime);
+    if (!firstTime) {
+        return;
+    }
+    const std::int32_t sequence = ReadUInt16LE(b, kSequence) & 0x3FFF;
+    for (int sample = 0; sample < kSamplesPerFrame; ++sample) {
+        // A sample counts only when all its bytes belong to this frame; bytes that earlier
+        // frames left in the buffer never reach a record.
+        const std::size_t lastPosition = kFirstSample + kSampleSize * sample + kSampleSize - 1;
+        if (lastPosition > state.FrameLength) {
+            break;
+        }
+        const std::int64_t time =
+            std::int64_t{*firstTime} + std::int64_t{kSecondsBetweenSamples} * sample;
+        if (time > std::numeric_limits<std::int32_t>::max()) {
+            break;
+        }
+        if (state.Records.Append(
+                SampleRecord(b, sample, sequence, static_cast<std::int32_t>(time)))) {
+            ++stats.recordsStored;
+        } else {
+            ++stats.recordsDropped;
+        }
+    }
+}
+
+} // namespace tarvolin

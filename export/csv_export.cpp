@@ -1,0 +1,37 @@
+#include "export/csv_export.h"
+
+#include "core/channels.h"
+#include "core/mission_time.h"
+#include "core/value_text.h"
+
+namespace tarvolin {
+
+std::string CsvHeaderLine() {
+    std::string line = "time;";
+    for (const Channel& channel : ChannelTable) {
+        line.append(channel.name).append(";");
+    }
+    return line;
+}
+
+void AppendCsvRecordLine(std::string& out, const TlmRecord& record, char decimalSeparator) {
+    out.append(RecordTimeText(record.Time)).append(";");
+    for (const auto& value : record.Values) {
+        if (value) {
+            out.append(ValueText(*value, decimalSeparator));
+        }
+        out.append(";");
+    }
+}
+
+std::string CsvFileText(const RecordTable& table, char decimalSeparator) {
+    std::string text = CsvHeaderLine() + "\r\n";
+    text.reserve(text.size() + static_cast<std::size_t>(table.RecordCount()) * 96);
+    for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
+        AppendCsvRecordLine(text, table.Slot(slot), decimalSeparator);
+        text.append("\r\n");
+    }
+    return text;
+}
+
+} // namespace tarvolin

@@ -1,0 +1,89 @@
+#include "export/export_commands.h"
+
+#include "export/atomic_file.h"
+#include "export/csv_export.h"
+#include "export/export_paths.h"
+#include "export/tlm_report.h"
+
+#include <sys/stat.h>
+
+namespace tarvolin {
+namespace {
+
+bool SameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+}
+
+ExportOutcome NoInputFile() {
+    return {false, {}, std::string(kNoInputFile)};
+}
+
+ExportOutcome Written(const std::string& path) {
+    return {true, path, path + " has been written"};
+}
+
+ExportOutcome NotWritten(const std::string& path, const std::string& reason) {
+    return {false, path, path + " could not be written: " + reason};
+}
+
+} // namespace
+
+ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,
+                              const std::function<bool(AtomicFileWriter&)>& produce) {
+    if (path == logPath || SameFile(path, logPath)) {
+        return NotWritten(path, "it is the log itself");
+    }
+    AtomicFileWriter writer(path);
+    if (!produce(writer) || !writer.Commit()) {
+        return NotWritten(path, writer.Error());
+    }
+    return Written(path);
+}
+
+ExportOutcome WriteCSVFile(const ProgramState& state, char decimalSeparator) {
+    if (state.CurrentLogPath.empty()) {
+        return NoInputFile();
+    }
+    return WriteExportFile(CsvPathFor(state.CurrentLogPath), state.CurrentLogPath,
+                           [&](AtomicFileWriter& writer) {
+                               return writer.Write(CsvFileText(state.Records, decimalSeparator));
+                           });
+}
+
+ExportOutcome WriteTLMFile(const ProgramState& state, const RecordTexts& valueTexts) {
+    if (state.CurrentLogPath.empty()) {
+        return NoInputFile();
+    }
+    return WriteExportFile(
+        TlmPathFor(state.CurrentLogPath), state.CurrentLogPath,
+        [&](AtomicFileWriter& writer) { return writer.Write(TlmReportText(valueTexts)); });
+}
+
+ExportOutcome WriteHEXFile(const ProgramState& state) {
+    if (state.CurrentLogPath.empty()) {
+        return NoInputFile();
+    }
+    // Lines are formed piece by piece, so a large frame list never exists twice as text.
+    return WriteExportFile(HexPathFor(state.CurrentLogPath), state.CurrentLogPath,
+                           [&](AtomicFileWriter& writer) {
+                               constexpr std::size_t kPiece = std::size_t{1} << 20;
+                               const FrameLineList& list = state.FrameHexList;
+                               std::string lines;
+                               for (std::size_t i = 0; i < list.size(); ++i) {
+                                   list.AppendLine(i, lines);
+                                   lines.append("\r\n");
+                                   if (lines.size() >= kPiece) {
+                                       if (!writer.Write(lines)) {
+                                           return false;
+                                       }
+                                       lines.clear();
+                                   }
+                               }
+                               return writer.Write(lines);
+                           });
+}
+
+} // namespace tarvolin
