@@ -50,7 +50,7 @@ class Satellite {
             current -= 140;
         }
         current += Noise(25);
-        voltage_ = std::clamp(voltage_ + current * 0.00009, 3.5, 4.02);
+        voltage_ = std::clamp(voltage_ + current * 0.000025, 3.5, 4.02);
         if (voltage_ < 3.62) {
             safeMinutes_ = std::max(safeMinutes_, 8);
         }
@@ -73,7 +73,7 @@ class Satellite {
 
   private:
     void UpdateModes() {
-        if (safeMinutes_ == 0 && Uniform() < 0.004) {
+        if (safeMinutes_ == 0 && Uniform() < 0.006) {
             safeMinutes_ = 6 + static_cast<int>(Uniform() * 10);
         }
         if (safeMinutes_ > 0) {
@@ -147,7 +147,7 @@ std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options) {
             samples.push_back(satellite.Step(static_cast<double>(time)));
         }
         const std::int64_t received = time + 7;
-        if (options.beacons && frame % 3 == 1) {
+        if (options.beacons && frame % 3 == 0) {
             AppendKissFrame(log, BeaconContent(options, samples.back(), sequence));
         }
         if (options.stampFrames) {

@@ -1,0 +1,23 @@
+# Shared by the scripts: installs the Debian packages the build needs when any is missing.
+# shellcheck shell=bash
+
+TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
+                   libqcustomplot-dev)
+
+ensure_packages() {
+    local missing=()
+    for package in "${TARVOLIN_PACKAGES[@]}" "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||
+            missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing ${missing[*]}" >&2
+    local sudo=()
+    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+    "${sudo[@]}" apt-get update -q &&
+        DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
+}
+
+build_preset() {
+    cmake --preset "$1" >/dev/null && cmake --build --preset "$1"
+}

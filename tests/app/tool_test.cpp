@@ -1,0 +1,180 @@
+// Runs the built tarvolin-decode on generated logs, as a user would.
+#include "test_support.h"
+
+#include <algorithm>
+#include <fcntl.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::ReadText;
+
+struct ToolRun {
+    int exitCode;
+    std::string out, err;
+};
+
+ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> args,
+                const std::string& locale = "C") {
+    args.insert(args.begin(), TOOL_PATH);
+    const std::string outPath = dir / "stdout.txt";
+    const std::string errPath = dir / "stderr.txt";
+    const pid_t child = ::fork();
+    if (child == 0) {
+        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ::dup2(out, 1);
+        ::dup2(err, 2);
+        ::setenv("LC_ALL", locale.c_str(), 1);
+        ::chdir(dir.path().c_str());
+        std::vector<char*> argv;
+        for (std::string& arg : args) {
+            argv.push_back(arg.data());
+        }
+        argv.push_back(nullptr);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    const ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath),
+                      ReadText(errPath)};
+    std::filesystem::remove(outPath);
+    std::filesystem::remove(errPath);
+    return run;
+}
+
+std::string Logs(const testing::TempDir& dir) {
+    samples::SampleLogOptions later;
+    later.wodFrames = 1;
+    later.firstSampleTime = 574100000;
+    testing::WriteBytes(dir / "a.kss", samples::BuildSampleLog(later));
+    samples::SampleLogOptions earlier = later;
+    earlier.firstSampleTime = 574000000;
+    testing::WriteBytes(dir / "b.kss", samples::BuildSampleLog(earlier));
+    return dir / "b.kss";
+}
+
+TEST(Tool, DecodesSortedLogsAndWritesTheThreeFilesBesideTheLast) {
+    testing::TempDir dir;
+    Logs(dir);
+    const ToolRun run = RunTool(dir, {"--csv", "--hex", "--tlm", "1", "b.kss", "a.kss"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_NE(run.out.find("logs read:                2\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("records stored:           58\n"), std::string::npos);
+    EXPECT_NE(run.out.find("time span:                10.03.2018 12:26:40 -> 11.03.2018 16:41:20"),
+              std::string::npos)
+        << run.out;
+    for (const char* ext : {".csv", ".hex", ".tlm"}) {
+        EXPECT_NE(run.out.find(dir / "b" + ext + " has been written\n"), std::string::npos)
+            << run.out;
+    }
+    const std::string csv = ReadText(dir / "b.csv");
+    EXPECT_EQ(std::count(csv.begin(), csv.end(), '\n'), 59);
+    // a.kss is read first, so its later records lead the table.
+    EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, 19), "11.03.2018 16:13:20");
+    const std::string hex = ReadText(dir / "b.hex");
+    EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 2); // stamp frames are not listed
+    EXPECT_NE(ReadText(dir / "b.tlm").find("Mode                NORM"), std::string::npos);
+}
+
+TEST(Tool, DecimalSeparatorFollowsTheLocale) {
+    testing::TempDir dir;
+    Logs(dir);
+    ASSERT_EQ(RunTool(dir, {"--quiet", "--csv", "b.kss"}, "de_DE.UTF-8").exitCode, 0);
+    const std::string german = ReadText(dir / "b.csv");
+    ASSERT_EQ(RunTool(dir, {"--quiet", "--csv", "b.kss"}, "C").exitCode, 0);
+    std::string expected = ReadText(dir / "b.csv");
+    EXPECT_NE(expected.find(";560.00;"), std::string::npos);
+    // Every value's point becomes a comma; the time field keeps its points.
+    for (std::size_t line = expected.find("\r\n") + 2; line < expected.size();
+         line = expected.find("\r\n", line) + 2) {
+        const std::size_t end = expected.find("\r\n", line);
+        std::replace(expected.begin() + static_cast<long>(line) + 19,
+                     expected.begin() + static_cast<long>(end), '.', ',');
+    }
+    EXPECT_EQ(german, expected);
+}
+
+TEST(Tool, ALogThatCannotBeReadStopsReadingAndExportsNothing) {
+    testing::TempDir dir;
+    Logs(dir);
+    const ToolRun run = RunTool(dir, {"--csv", "a.kss", "ab-missing.kss", "b.kss"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(dir / "ab-missing.kss could not be read: No such file or directory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_NE(run.out.find("logs read:                1\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(dir / "ab-missing.csv"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.csv"));
+}
+
+TEST(Tool, ExportThatCannotBeWrittenFailsWithTheReason) {
+    testing::TempDir dir;
+    Logs(dir);
+    std::filesystem::create_directory(dir / "b.csv"); // a folder stands where the file should go
+    const ToolRun run = RunTool(dir, {"--quiet", "--csv", "--hex", "b.kss"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(dir / "b.csv could not be written: "), std::string::npos) << run.err;
+    EXPECT_NE(run.out.find(dir / "b.hex has been written"), std::string::npos);
+}
+
+TEST(Tool, BadUsageHelpAndVersion) {
+    testing::TempDir dir;
+    Logs(dir);
+    struct Case {
+        std::vector<std::string> args;
+        int exitCode;
+        const char* inOut;
+        const char* inErr;
+    };
+    const Case cases[] = {
+        {{}, 2, "", "usage: tarvolin-decode"},
+        {{"--frobnicate", "b.kss"}, 2, "", "unknown option --frobnicate"},
+        {{"--tlm", "x", "b.kss"}, 2, "", "usage:"},
+        {{"--tlm", "30", "b.kss"}, 2, "", "the logs hold 29 records"},
+        {{"--help"}, 0, "usage: tarvolin-decode", ""},
+        {{"--version"}, 0, "tarvolin-decode 0.2", ""},
+    };
+    for (const Case& c : cases) {
+        const ToolRun run = RunTool(dir, c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "b.tlm"));
+}
+
+TEST(Tool, FilesThatAreNoLogsAreReadOrRefusedButNeverCrashIt) {
+    testing::TempDir dir;
+    testing::Bytes noise(1 << 20);
+    std::uint32_t x = 12345;
+    for (auto& byte : noise) {
+        x = x * 1103515245 + 12345;
+        byte = static_cast<std::uint8_t>(x >> 24);
+    }
+    testing::WriteBytes(dir / "noise.kss", noise);
+    testing::WriteBytes(dir / "empty.kss", {});
+    testing::WriteBytes(dir / "fend.kss", {0xC0});
+    testing::WriteBytes(dir / "picture.png",
+                        testing::Hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52"));
+    for (const char* log : {"noise.kss", "empty.kss", "fend.kss", "picture.png"}) {
+        const ToolRun run = RunTool(dir, {"--csv", "--hex", log});
+        EXPECT_EQ(run.exitCode, 0) << log << run.err;
+    }
+    EXPECT_EQ(ReadText(dir / "fend.hex"), "C0 C0\r\n");
+    EXPECT_EQ(ReadText(dir / "empty.hex"), "");
+    std::filesystem::create_directory(dir / "folder.kss");
+    const ToolRun run = RunTool(dir, {"--csv", "folder.kss"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("folder.kss could not be read: it is a folder"), std::string::npos)
+        << run.err;
+}
+
+} // namespace
+} // namespace tarvolin

@@ -1,0 +1,192 @@
+#include "core/kiss_reader.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::AllLines;
+using testing::Bytes;
+using testing::Concat;
+using testing::Hex;
+
+struct ReadOutcome {
+    std::vector<std::string> lines;
+    std::size_t frameLength;
+    Bytes buffer; // FrameBuffer positions 1..8
+    std::int32_t records;
+};
+
+// Feeds the bytes in pieces of pieceSize, so frames cross the reader's buffer boundaries.
+ReadOutcome Read(const Bytes& input, std::size_t pieceSize = SIZE_MAX) {
+    ProgramState state;
+    LogStats stats;
+    CoreCallbacks callbacks;
+    KissStreamReader reader(state, callbacks, stats);
+    for (std::size_t at = 0; at < input.size(); at += std::min(pieceSize, input.size() - at)) {
+        reader.Feed({input.data() + at, std::min(pieceSize, input.size() - at)});
+    }
+    reader.Finish();
+    return {AllLines(state), state.FrameLength,
+            Bytes(state.FrameBuffer.begin() + 1, state.FrameBuffer.begin() + 9),
+            state.Records.RecordCount()};
+}
+
+struct FramingCase {
+    const char* name;
+    Bytes input;
+    std::vector<std::string> lines;
+    std::size_t frameLength;
+    Bytes bufferStart;
+};
+
+class KissFraming : public ::testing::TestWithParam<FramingCase> {};
+
+TEST_P(KissFraming, ListsUnescapesAndFillsTheBuffer) {
+    const FramingCase& c = GetParam();
+    for (const std::size_t piece : {SIZE_MAX, std::size_t{1}, std::size_t{2}}) {
+        const ReadOutcome out = Read(c.input, piece);
+        EXPECT_EQ(out.lines, c.lines) << "pieces of " << piece;
+        EXPECT_EQ(out.frameLength, c.frameLength) << "pieces of " << piece;
+        EXPECT_EQ(Bytes(out.buffer.begin(), out.buffer.begin() + c.bufferStart.size()),
+                  c.bufferStart)
+            << "pieces of " << piece;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, KissFraming,
+    ::testing::Values(
+        FramingCase{"plain", Hex("C0 00 41 C0"), {"C0 00 41 C0"}, 2, Hex("00 41")},
+        FramingCase{"escapes", Hex("C0 00 DB DC DB DD C0"), {"C0 00 DB DC DB DD C0"}, 3,
+                    Hex("00 C0 DB")},
+        FramingCase{"escaped FESC then plain byte", Hex("C0 00 DB DD DC C0"),
+                    {"C0 00 DB DD DC C0"}, 3, Hex("00 DB DC")},
+        FramingCase{"FESC before another byte stays", Hex("C0 00 DB 41 C0"), {"C0 00 DB 41 C0"}, 3,
+                    Hex("00 DB 41")},
+        FramingCase{"FESC at the end stays", Hex("C0 00 DB C0"), {"C0 00 DB C0"}, 2, Hex("00 DB")},
+        FramingCase{"stamp frame is not listed", Hex("C0 09 01 02 C0 C0 00 41 C0"),
+                    {"C0 00 41 C0"}, 2, Hex("00 41")},
+        FramingCase{"empty frame is listed and keeps the buffer", Hex("C0 00 41 C0 C0 C0"),
+                    {"C0 00 41 C0", "C0 C0"}, 0, Hex("00 41")},
+        FramingCase{"frames sharing a FEND: only the first is read",
+                    Hex("C0 00 41 C0 00 42 C0 00 43 C0"), {"C0 00 41 C0"}, 2, Hex("00 41")},
+        FramingCase{"stray bytes first", Hex("41 C0 00 42 C0 C0 00 43 C0"), {"C0 00 43 C0"}, 2,
+                    Hex("00 43")},
+        FramingCase{"last frame without closing FEND", Hex("C0 00 41 42"), {"C0 00 41 42 C0"}, 3,
+                    Hex("00 41 42")},
+        FramingCase{"a lone FEND at the end is an empty frame", Hex("C0 00 41 C0 C0"),
+                    {"C0 00 41 C0", "C0 C0"}, 0, Hex("00 41")},
+        FramingCase{"nothing", Bytes{}, {}, 0, Bytes{}}),
+    [](const auto& param) {
+        std::string name = param.param.name;
+        for (char& c : name) {
+            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+        }
+        return name;
+    });
+
+TEST(KissReader, LongFramesFillAtMost512BufferBytesAndShorterOnesKeepTheRest) {
+    Bytes longContent(600);
+    for (std::size_t i = 0; i < longContent.size(); ++i) {
+        longContent[i] = static_cast<std::uint8_t>(i % 0xC0);
+    }
+    ProgramState state;
+    LogStats stats;
+    CoreCallbacks callbacks;
+    KissStreamReader reader(state, callbacks, stats);
+    reader.Feed(KissFrame(longContent));
+    EXPECT_EQ(state.FrameLength, 600u);
+    EXPECT_EQ(state.FrameBuffer[512], longContent[511]);
+
+    const Bytes shortContent(150, 0x01);
+    reader.Feed(KissFrame(shortContent));
+    EXPECT_EQ(state.FrameLength, 150u);
+    EXPECT_EQ(state.FrameBuffer[150], 0x01);
+    EXPECT_EQ(state.FrameBuffer[151], longContent[150]);
+}
+
+TEST(KissReader, RoundTripOfEveryByteValueThroughWriterAndReader) {
+    Bytes content{0x00};
+    for (int i = 0; i < 256; ++i) {
+        content.push_back(static_cast<std::uint8_t>(i));
+    }
+    for (int i = 255; i >= 0; --i) {
+        content.push_back(static_cast<std::uint8_t>(i));
+    }
+    const Bytes frame = KissFrame(content);
+    // Two FENDs, plus one extra byte for each of the two 0xC0 and two 0xDB in the content.
+    EXPECT_EQ(frame.size(), content.size() + 2 + 4);
+
+    ProgramState state;
+    LogStats stats;
+    CoreCallbacks callbacks;
+    KissStreamReader reader(state, callbacks, stats);
+    reader.Feed(Concat({Hex("41 42 C0"), frame})); // noise ends at its own FEND
+    reader.Finish();
+    ASSERT_EQ(state.FrameHexList.size(), 1u);
+    EXPECT_EQ(state.FrameHexList.Frame(0), Bytes(frame.begin() + 1, frame.end() - 1));
+    EXPECT_EQ(state.FrameLength, content.size());
+    EXPECT_TRUE(std::equal(content.begin(), content.begin() + 512, state.FrameBuffer.begin() + 1));
+}
+
+TEST(KissReader, DecodesOnlyFramesLongerThan200Bytes) {
+    Bytes content = testing::WodContent(1, 1000, testing::kExampleSample);
+    content.resize(200);
+    EXPECT_EQ(Read(KissFrame(content)).records, 0);
+    content.resize(201);
+    // 201 bytes hold samples 0 to 20 completely; the rest lie outside the frame.
+    EXPECT_EQ(Read(KissFrame(content)).records, 21);
+}
+
+TEST(KissReader, StrayBytesAfterAFrameNeverDecodeItTwice) {
+    const Bytes frame = testing::WodFrame(7, 1000);
+    EXPECT_EQ(Read(Concat({frame, Hex("41 42 43"), frame})).records, 29);
+    EXPECT_EQ(Read(Concat({frame, frame})).records, 58);
+}
+
+TEST(KissReader, StampFrameOfDecodableLengthIsNeitherListedNorDecoded) {
+    Bytes content = testing::WodContent(1, 1000, testing::kExampleSample);
+    content[0] = kStampCommand;
+    const ReadOutcome out = Read(KissFrame(content));
+    EXPECT_TRUE(out.lines.empty());
+    EXPECT_EQ(out.records, 0);
+}
+
+TEST(ReadKissLog, ReadsAFileAndRefreshesAfterwards) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "a.kss", Concat({testing::WodFrame(5, 1000), Hex("C0 00 41 C0")}));
+    ProgramState state;
+    int refreshes = 0;
+    std::vector<bool> busy;
+    CoreCallbacks callbacks;
+    callbacks.RefreshAfterLoad = [&] { ++refreshes; };
+    callbacks.SetBusy = [&](bool on) { busy.push_back(on); };
+    const LogReadResult result = ReadKissLog(dir / "a.kss", state, callbacks);
+    EXPECT_TRUE(result.ok);
+    EXPECT_EQ(state.Records.RecordCount(), 29);
+    EXPECT_EQ(result.stats.framesListed, 2u);
+    EXPECT_EQ(result.stats.wodFrames, 1u);
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+}
+
+TEST(ReadKissLog, RefusesWhatItCannotReadAndChangesNothing) {
+    testing::TempDir dir;
+    ProgramState state;
+    int refreshes = 0;
+    CoreCallbacks callbacks;
+    callbacks.RefreshAfterLoad = [&] { ++refreshes; };
+    for (const std::string& path : {dir / "missing.kss", dir.path(), std::string("/dev/zero")}) {
+        const LogReadResult result = ReadKissLog(path, state, callbacks);
+        EXPECT_FALSE(result.ok) << path;
+        EXPECT_FALSE(result.error.empty()) << path;
+    }
+    EXPECT_EQ(state.FrameHexList.size(), 0u);
+    EXPECT_EQ(refreshes, 0);
+}
+
+} // namespace
+} // namespace tarvolin

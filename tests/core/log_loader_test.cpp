@@ -1,0 +1,73 @@
+#include "core/log_loader.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+TEST(SortLogPaths, AscendingWithoutRegardToCase) {
+    EXPECT_EQ(SortLogPaths({"/l/c.kss", "/l/A.kss", "/l/b.kss"}),
+              (std::vector<std::string>{"/l/A.kss", "/l/b.kss", "/l/c.kss"}));
+    EXPECT_EQ(SortLogPaths({"/l/b.kss", "/l/B.kss", "/l/a_.kss", "/l/a.kss"}),
+              (std::vector<std::string>{"/l/a.kss", "/l/a_.kss", "/l/B.kss", "/l/b.kss"}));
+}
+
+class OpenLogsTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+    ProgramState state;
+    CoreCallbacks callbacks;
+
+    void SetUp() override {
+        // b.kss holds the earlier time, so sorted reading puts later records first.
+        testing::WriteBytes(dir / "a.kss", testing::WodFrame(1, 2000000));
+        testing::WriteBytes(dir / "B.kss", testing::Concat({testing::WodFrame(2, 1000000),
+                                                            testing::Hex("C0 00 41 C0")}));
+    }
+};
+
+TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
+    std::vector<std::string> seen;
+    const LoadReport report =
+        OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss"},
+                 [&](const std::string& path) { seen.push_back(path); });
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(report.logsRead, 2);
+    EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.kss", dir / "B.kss"}));
+    EXPECT_EQ(state.CurrentLogPath, dir / "B.kss");
+    EXPECT_EQ(state.Records.RecordCount(), 58);
+    EXPECT_EQ(state.Records.Slot(1).Time, 2000000);
+    EXPECT_EQ(state.FrameHexList.size(), 3u);
+    const auto range = RecordTimeRange(state.Records);
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->first, 1000000);
+    EXPECT_EQ(range->second, 2000000 + 1680);
+}
+
+TEST_F(OpenLogsTest, ASecondOpenResetsTheTableButFrameLinesAccumulate) {
+    OpenLogs(state, callbacks, {dir / "a.kss", dir / "B.kss"});
+    OpenLogs(state, callbacks, {dir / "a.kss"});
+    EXPECT_EQ(state.Records.RecordCount(), 29);
+    EXPECT_EQ(state.FrameHexList.size(), 4u);
+    EXPECT_EQ(state.CurrentLogPath, dir / "a.kss");
+}
+
+TEST_F(OpenLogsTest, StopsAtALogThatCannotBeReadKeepingTheOnesBefore) {
+    const LoadReport report =
+        OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss", dir / "aa-gone.kss"});
+    EXPECT_TRUE(report.failed);
+    EXPECT_EQ(report.failedPath, dir / "aa-gone.kss");
+    EXPECT_FALSE(report.reason.empty());
+    EXPECT_EQ(report.logsRead, 1);
+    EXPECT_EQ(state.CurrentLogPath, dir / "aa-gone.kss");
+    EXPECT_EQ(state.Records.RecordCount(), 29);
+}
+
+TEST(RecordTimeRange, EmptyTableHasNoRange) {
+    EXPECT_FALSE(RecordTimeRange(RecordTable{}));
+}
+
+} // namespace
+} // namespace tarvolin

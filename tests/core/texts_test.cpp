@@ -1,0 +1,65 @@
+#include "core/mission_time.h"
+#include "core/record_texts.h"
+#include "core/value_text.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+TEST(RecordTimeText, FormsDayMonthYearAndTimeOfDayAtTheLimits) {
+    const std::pair<std::int64_t, const char*> cases[] = {
+        {0, "01.01.2000 00:00:00"},
+        {86399, "01.01.2000 23:59:59"},
+        {86400, "02.01.2000 00:00:00"},
+        {-1, "31.12.1999 23:59:59"},
+        {1680, "01.01.2000 00:28:00"},
+        {574000000, "10.03.2018 12:26:40"},
+        {59 * 86400, "29.02.2000 00:00:00"},
+        {60 * 86400, "01.03.2000 00:00:00"},
+        {2147483647, "19.01.2068 03:14:07"},
+        {-2147483648LL, "13.12.1931 20:45:52"},
+    };
+    for (const auto& [seconds, text] : cases) {
+        EXPECT_EQ(RecordTimeText(seconds), text) << seconds;
+    }
+    EXPECT_EQ(TimeOfDayText(574000000), "12:26:40");
+}
+
+TEST(RecordTimeText, EmptyOutsideTheYearsADateCanHold) {
+    EXPECT_EQ(RecordTimeText(std::int64_t{1} << 50), "");
+    EXPECT_EQ(RecordTimeText(-(std::int64_t{1} << 50)), "");
+    EXPECT_EQ(TimeOfDayText(std::int64_t{1} << 50), "");
+}
+
+TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
+    const std::tuple<double, const char*, const char*> cases[] = {
+        {575, "575.00", "575,00"},
+        {2.008, "2.01", "2,01"},
+        {-2470.5882352941, "-2470.59", "-2470,59"},
+        {-15, "-15.00", "-15,00"},
+        {0, "0.00", "0,00"},
+        {0.25, "0.25", "0,25"},
+        {1234567, "1234567.00", "1234567,00"},
+    };
+    for (const auto& [value, point, comma] : cases) {
+        EXPECT_EQ(ValueText(value, '.'), point);
+        EXPECT_EQ(ValueText(value, ','), comma);
+    }
+}
+
+TEST(RecordDisplayTexts, SequenceWholeModeNamedOthersAsValues) {
+    TlmRecord record;
+    record.Values = {16383, 0, 2.008, -2470.5882352941, 100, 0, 10, 0, -15};
+    RecordTexts texts = RecordDisplayTexts(record, ',');
+    EXPECT_EQ(texts, (RecordTexts{"16383", "SAFE", "2,01", "-2470,59", "100,00", "0,00", "10,00",
+                                  "0,00", "-15,00"}));
+    record.Values[1] = 1;
+    EXPECT_EQ(RecordDisplayTexts(record, '.')[1], "NORM");
+    record.Values[1] = 2; // any other mode shows its number, never an earlier record's text
+    EXPECT_EQ(RecordDisplayTexts(record, '.')[1], "2");
+    EXPECT_EQ(RecordDisplayTexts(TlmRecord{}, '.'), RecordTexts{});
+}
+
+} // namespace
+} // namespace tarvolin

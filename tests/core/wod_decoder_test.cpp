@@ -1,0 +1,179 @@
+#include "core/wod_decoder.h"
+
+#include "core/kiss_reader.h"
+#include "core/mission_time.h"
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using testing::Hex;
+
+struct Decoded {
+    ProgramState state;
+    LogStats stats;
+    std::string callSigns;
+};
+
+// Reads frames through the reader, as a log would deliver them.
+void ReadInto(Decoded& d, const Bytes& log) {
+    CoreCallbacks callbacks;
+    callbacks.ShowCallSigns = [&](std::string_view text) { d.callSigns = text; };
+    KissStreamReader reader(d.state, callbacks, d.stats);
+    reader.Feed(log);
+    reader.Finish();
+}
+
+Bytes WithBytes(Bytes content, std::initializer_list<std::pair<int, std::uint8_t>> positions) {
+    for (const auto& [position, value] : positions) {
+        content[static_cast<std::size_t>(position - 1)] = value; // positions count from 1
+    }
+    return content;
+}
+
+TEST(WodDecoder, DecodesSequenceTimeAndEveryChannelFormula) {
+    Bytes content = testing::WodContent(0, 0, testing::kExampleSample);
+    content = WithBytes(content, {{20, 0x34}, {21, 0xC2}, {27, 0x22}, {28, 0x36}, {29, 0x8B},
+                                  {30, 0x80}});
+    Decoded d;
+    ReadInto(d, KissFrame(content));
+    ASSERT_EQ(d.state.Records.RecordCount(), 29);
+    const TlmRecord& first = d.state.Records.Slot(1);
+    EXPECT_EQ(first.Time, 574000000);
+    EXPECT_EQ(d.state.Records.Slot(29).Time, 574001680);
+    EXPECT_EQ(RecordTimeText(d.state.Records.Slot(29).Time), "10.03.2018 12:54:40");
+    for (std::int32_t slot = 1; slot <= 29; ++slot) {
+        EXPECT_EQ(*d.state.Records.Slot(slot).Values[0], 564); // 0xC234 & 0x3FFF
+    }
+    const double expected[9] = {564, 1, 3.84, 1000 * (100 / 34.0 - 2.5), 100, 0, 10, 0, -15};
+    for (int channel = 0; channel < 9; ++channel) {
+        EXPECT_DOUBLE_EQ(*first.Values[channel], expected[channel]) << "channel " << channel;
+    }
+    EXPECT_EQ(d.stats.wodFrames, 1u);
+}
+
+TEST(WodDecoder, ChannelRangesAtTheExtremeBytes) {
+    struct Case {
+        std::uint8_t byte;
+        double voltage, current, fipex, temperature;
+    };
+    for (const Case& c : {Case{255, 4.04, 5000, 6375, 48.75}, Case{0, 2, -2500, 0, -15}}) {
+        Decoded d;
+        const std::uint8_t b = c.byte;
+        ReadInto(d, testing::WodFrame(1, 0, {b, b, b, b, b, b, b, b}));
+        const TlmRecord& r = d.state.Records.Slot(1);
+        EXPECT_DOUBLE_EQ(*r.Values[2], c.voltage);
+        EXPECT_DOUBLE_EQ(*r.Values[3], c.current);
+        EXPECT_DOUBLE_EQ(*r.Values[4], c.fipex);
+        EXPECT_DOUBLE_EQ(*r.Values[5], c.fipex);
+        for (int channel = 6; channel <= 8; ++channel) {
+            EXPECT_DOUBLE_EQ(*r.Values[channel], c.temperature);
+        }
+    }
+}
+
+TEST(WodDecoder, TypeTestRejectsOtherFramesButStillShowsTheirCallSigns) {
+    const Bytes wod = testing::WodContent(1, 0, testing::kExampleSample);
+    for (const Bytes& content : {WithBytes(wod, {{18, 9}}), WithBytes(wod, {{19, 3}}),
+                                 WithBytes(wod, {{32, 0}})}) {
+        Decoded d;
+        ReadInto(d, KissFrame(content));
+        EXPECT_EQ(d.state.Records.RecordCount(), 0);
+        EXPECT_EQ(d.callSigns, "TRV1   -> CQ    ");
+    }
+}
+
+TEST(WodDecoder, CallSignCharactersRoundHalvesToEven) {
+    Bytes content = WithBytes(testing::WodContent(1, 0, testing::kExampleSample),
+                              {{2, 0x82}, {3, 0x84}, {4, 0x86}, {5, 0x40}, {6, 0x40}, {7, 0x40},
+                               {9, 0x61}, {10, 0x63}});
+    Decoded d;
+    ReadInto(d, KissFrame(content));
+    EXPECT_EQ(d.callSigns.substr(0, 2), "02");
+    EXPECT_EQ(d.callSigns.substr(10), "ABC   ");
+}
+
+TEST(WodDecoder, TimesBeyondSigned32BitStopTheFrame) {
+    struct Case {
+        std::uint32_t firstTime;
+        std::int32_t records;
+    };
+    for (const Case& c : {Case{0x80000000u, 0}, Case{2147483600u, 1}, Case{2147483647u - 1680, 29}}) {
+        Decoded d;
+        ReadInto(d, testing::WodFrame(1, c.firstTime));
+        EXPECT_EQ(d.state.Records.RecordCount(), c.records) << c.firstTime;
+        EXPECT_FALSE(d.callSigns.empty());
+    }
+}
+
+TEST(WodDecoder, ShortFrameStoresOnlySamplesInsideItsOwnBytes) {
+    // A long frame first leaves its bytes in the buffer; none of them may reach a record.
+    Decoded d;
+    Bytes longFrame = testing::WodContent(1, 0, {0, 255, 255, 255, 255, 255, 255, 255});
+    longFrame.resize(300, 0xEE);
+    Bytes shortFrame = testing::WodContent(2, 0, testing::kExampleSample);
+    shortFrame.resize(210);
+    ReadInto(d, testing::Concat({KissFrame(longFrame), KissFrame(shortFrame)}));
+    // 29 records of the long frame, then samples 0 to 21 of the short one (sample 22 ends at 216).
+    ASSERT_EQ(d.state.Records.RecordCount(), 29 + 22);
+    for (std::int32_t slot = 30; slot <= d.state.Records.RecordCount(); ++slot) {
+        EXPECT_EQ(*d.state.Records.Slot(slot).Values[1], 1) << slot;
+        EXPECT_DOUBLE_EQ(*d.state.Records.Slot(slot).Values[2], 3.84) << slot;
+    }
+}
+
+TEST(WodDecoder, TableStopsAt50000RecordsAcrossFrames) {
+    Decoded d;
+    Bytes log;
+    for (int frame = 0; frame < 1724; ++frame) { // 49996 records
+        tarvolin::AppendKissFrame(log, testing::WodContent(frame, 0, testing::kExampleSample));
+    }
+    ReadInto(d, log);
+    ASSERT_EQ(d.state.Records.RecordCount(), 49996);
+    ReadInto(d, testing::WodFrame(9000, 5000));
+    EXPECT_EQ(d.state.Records.RecordCount(), 50000);
+    EXPECT_EQ(d.state.Records.Slot(50000).Time, 5000 + 180);
+    EXPECT_EQ(d.stats.recordsDropped, 25u);
+    ReadInto(d, testing::WodFrame(9001, 9000));
+    EXPECT_EQ(d.state.Records.RecordCount(), 50000);
+    EXPECT_EQ(d.state.Records.Slot(50000).Time, 5000 + 180);
+}
+
+TEST(BytesToNumber, CombinesLeastSignificantFirst) {
+    struct Case {
+        Bytes bytes;
+        std::int32_t first, last;
+        bool isUnsigned;
+        double result;
+    };
+    const Case cases[] = {
+        {Hex("FF FF"), 0, 1, false, -1},
+        {Hex("FF FF"), 0, 1, true, 65535},
+        {Hex("FF"), 0, 0, false, 255}, // last 0 means the highest index, and one byte is unsigned
+        {Hex("00 01 02"), 1, 2, true, 0x0201},
+        {Hex("01 02"), 0, 5, true, 0}, // an index outside the bytes
+    };
+    for (const Case& c : cases) {
+        std::string message;
+        EXPECT_DOUBLE_EQ(BytesToNumber(c.bytes, c.first, c.last, c.isUnsigned,
+                                       [&](std::string_view m) { message = m; }),
+                         c.result);
+        EXPECT_TRUE(message.empty());
+    }
+}
+
+TEST(BytesToNumber, StartAfterEndReportsTheMessageAndGivesMinusOne) {
+    for (const auto& [first, last] : {std::pair{2, 1}, std::pair{-1, 1}}) {
+        std::string message;
+        EXPECT_EQ(BytesToNumber(Hex("01 02 03"), first, last, true,
+                                [&](std::string_view m) { message = m; }),
+                  -1);
+        EXPECT_EQ(message, "Start record can not be greater then End record...!");
+    }
+}
+
+} // namespace
+} // namespace tarvolin

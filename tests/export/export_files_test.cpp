@@ -1,0 +1,141 @@
+#include "export/csv_export.h"
+#include "export/export_commands.h"
+#include "export/tlm_report.h"
+
+#include "test_support.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::ReadText;
+
+TlmRecord ExampleRecord(std::int32_t time) {
+    TlmRecord record;
+    record.Time = time;
+    record.Values = {17, 0, 3.952, 1000 * (0 / 34.0 - 2.5) + 29.4117647058824, 100, 0, 10, 0, -15};
+    return record;
+}
+
+class ExportFilesTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir;
+    ProgramState state;
+
+    void SetUp() override {
+        state.CurrentLogPath = dir / "pass.kss";
+        testing::WriteBytes(state.CurrentLogPath, testing::Hex("C0 00 41 C0"));
+    }
+};
+
+TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
+    state.Records.Append(ExampleRecord(574000000));
+    state.Records.Append(ExampleRecord(574000060));
+    for (const char separator : {'.', ','}) {
+        const ExportOutcome outcome = WriteCSVFile(state, separator);
+        EXPECT_TRUE(outcome.written);
+        EXPECT_EQ(outcome.status, dir / "pass.csv has been written");
+        const std::string s(1, separator);
+        const std::string values = "17" + s + "00;0" + s + "00;3" + s + "95;-2470" + s + "59;100" +
+                                   s + "00;0" + s + "00;10" + s + "00;0" + s + "00;-15" + s + "00;";
+        EXPECT_EQ(ReadText(dir / "pass.csv"),
+                  "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
+                  "COMM Temp;EPS Temp;Battery Temp;\r\n"
+                  "10.03.2018 12:26:40;" + values + "\r\n"
+                  "10.03.2018 12:27:40;" + values + "\r\n");
+    }
+}
+
+TEST_F(ExportFilesTest, CsvOfAnEmptyTableIsTheHeaderAloneAndSlotsAboveTheCountStayOut) {
+    state.Records.Append(ExampleRecord(0));
+    state.Records.Reset();
+    EXPECT_TRUE(WriteCSVFile(state, '.').written);
+    EXPECT_EQ(ReadText(dir / "pass.csv"), CsvHeaderLine() + "\r\n");
+}
+
+TEST_F(ExportFilesTest, TlmReportLinesInFixedColumns) {
+    const RecordTexts texts{"17", "SAFE", "3.95", "-2470.59", "100.00", "", "10.00", "0.00", "-15.00"};
+    const ExportOutcome outcome = WriteTLMFile(state, texts);
+    EXPECT_EQ(outcome.status, dir / "pass.tlm has been written");
+    const std::string expected =
+        std::string(kTlmTitleLine) + "\r\n" + std::string(60, '=') + "\r\n\r\n" +
+        "Sequence            17                 |  Mode                SAFE            \r\n"
+        "Battery Voltage     3.95    V          |  Battery Curr        -2470.59mA      \r\n"
+        "3V3 FIPEX Curr      100.00  mA         |  5V FIPEX Curr               mA      \r\n"
+        "COMM Temp           10.00   C          |  EPS Temp            0.00    C       \r\n";
+    const std::string report = ReadText(dir / "pass.tlm");
+    EXPECT_EQ(report, expected);
+    EXPECT_EQ(report.find("Battery Temp"), std::string::npos);
+    for (std::size_t line = report.find("Sequence"); line < report.size();
+         line = report.find("\r\n", line) + 2) {
+        EXPECT_EQ(report.find("\r\n", line) - line, 78u);
+    }
+}
+
+TEST(PadRight, FillsButNeverCuts) {
+    EXPECT_EQ(PadRight("V", 10), "V         ");
+    EXPECT_EQ(PadRight("", 8), "        ");
+    EXPECT_EQ(PadRight("0123456789012345678901234", 20), "0123456789012345678901234");
+    EXPECT_EQ(PadRight("abc", 0), "abc");
+    EXPECT_EQ(PadRight("abc", -5), "abc");
+}
+
+TEST_F(ExportFilesTest, HexHoldsEveryListedFrameOrNothing) {
+    EXPECT_TRUE(WriteHEXFile(state).written);
+    EXPECT_EQ(ReadText(dir / "pass.hex"), "");
+    state.FrameHexList.Append(testing::Hex("00 41"));
+    state.FrameHexList.Append({});
+    EXPECT_TRUE(WriteHEXFile(state).written);
+    EXPECT_EQ(ReadText(dir / "pass.hex"), "C0 00 41 C0\r\nC0 C0\r\n");
+}
+
+TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
+    state.CurrentLogPath.clear();
+    for (const ExportOutcome& outcome : {WriteCSVFile(state, '.'), WriteTLMFile(state, {}),
+                                         WriteHEXFile(state)}) {
+        EXPECT_FALSE(outcome.written);
+        EXPECT_EQ(outcome.status, "no input file");
+    }
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+}
+
+TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
+    for (const std::string name : {"pass.csv", "pass", "pass.KSS", "pass.tlm"}) {
+        state.CurrentLogPath = dir / name;
+        testing::WriteBytes(state.CurrentLogPath, testing::Hex("C0 00 41 C0"));
+        for (const ExportOutcome& outcome : {WriteCSVFile(state, '.'), WriteTLMFile(state, {}),
+                                             WriteHEXFile(state)}) {
+            EXPECT_TRUE(outcome.written) << outcome.status;
+            EXPECT_NE(outcome.path, state.CurrentLogPath);
+        }
+        EXPECT_EQ(ReadText(state.CurrentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
+    }
+}
+
+TEST_F(ExportFilesTest, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
+    // A regular file where the folder should be: fails for root too.
+    testing::WriteBytes(dir / "blocker", {});
+    state.CurrentLogPath = dir / "blocker/pass.kss";
+    const ExportOutcome outcome = WriteCSVFile(state, '.');
+    EXPECT_FALSE(outcome.written);
+    EXPECT_EQ(outcome.status.rfind(dir / "blocker/pass.csv could not be written: ", 0), 0u)
+        << outcome.status;
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+TEST_F(ExportFilesTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
+    // A folder standing at the CSV's path cannot be replaced by a file.
+    std::filesystem::create_directory(dir / "pass.csv");
+    testing::WriteBytes(dir / "pass.csv/keep", testing::Hex("01 02"));
+    const ExportOutcome outcome = WriteCSVFile(state, '.');
+    EXPECT_FALSE(outcome.written);
+    EXPECT_NE(outcome.status.find("could not be written"), std::string::npos);
+    EXPECT_EQ(ReadText(dir / "pass.csv/keep"), "\x01\x02");
+    // Only the log and the folder: the temporary file is gone.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+}
+
+} // namespace
+} // namespace tarvolin
