@@ -79,7 +79,9 @@ TEST(Tool, DecodesSortedLogsAndWritesTheThreeFilesBesideTheLast) {
     // a.kss is read first, so its later records lead the table.
     EXPECT_EQ(csv.substr(csv.find("\r\n") + 2, 19), "11.03.2018 16:13:20");
     const std::string hex = ReadText(dir / "b.hex");
-    EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 2); // stamp frames are not listed
+    // A beacon and a whole-orbit-data frame from each log; stamp frames are not listed.
+    EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 4);
+    EXPECT_EQ(hex.find("C0 09"), std::string::npos);
     EXPECT_NE(ReadText(dir / "b.tlm").find("Mode                NORM"), std::string::npos);
 }
 

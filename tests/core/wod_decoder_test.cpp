@@ -36,8 +36,8 @@ Bytes WithBytes(Bytes content, std::initializer_list<std::pair<int, std::uint8_t
 
 TEST(WodDecoder, DecodesSequenceTimeAndEveryChannelFormula) {
     Bytes content = testing::WodContent(0, 0, testing::kExampleSample);
-    content = WithBytes(content, {{20, 0x34}, {21, 0xC2}, {27, 0x22}, {28, 0x36}, {29, 0x8B},
-                                  {30, 0x80}});
+    content = WithBytes(content,
+                        {{20, 0x34}, {21, 0xC2}, {27, 0x22}, {28, 0x36}, {29, 0x8B}, {30, 0x80}});
     Decoded d;
     ReadInto(d, KissFrame(content));
     ASSERT_EQ(d.state.Records.RecordCount(), 29);
@@ -77,8 +77,8 @@ TEST(WodDecoder, ChannelRangesAtTheExtremeBytes) {
 
 TEST(WodDecoder, TypeTestRejectsOtherFramesButStillShowsTheirCallSigns) {
     const Bytes wod = testing::WodContent(1, 0, testing::kExampleSample);
-    for (const Bytes& content : {WithBytes(wod, {{18, 9}}), WithBytes(wod, {{19, 3}}),
-                                 WithBytes(wod, {{32, 0}})}) {
+    for (const Bytes& content :
+         {WithBytes(wod, {{18, 9}}), WithBytes(wod, {{19, 3}}), WithBytes(wod, {{32, 0}})}) {
         Decoded d;
         ReadInto(d, KissFrame(content));
         EXPECT_EQ(d.state.Records.RecordCount(), 0);
@@ -87,9 +87,9 @@ TEST(WodDecoder, TypeTestRejectsOtherFramesButStillShowsTheirCallSigns) {
 }
 
 TEST(WodDecoder, CallSignCharactersRoundHalvesToEven) {
-    Bytes content = WithBytes(testing::WodContent(1, 0, testing::kExampleSample),
-                              {{2, 0x82}, {3, 0x84}, {4, 0x86}, {5, 0x40}, {6, 0x40}, {7, 0x40},
-                               {9, 0x61}, {10, 0x63}});
+    Bytes content = WithBytes(
+        testing::WodContent(1, 0, testing::kExampleSample),
+        {{2, 0x82}, {3, 0x84}, {4, 0x86}, {5, 0x40}, {6, 0x40}, {7, 0x40}, {9, 0x61}, {10, 0x63}});
     Decoded d;
     ReadInto(d, KissFrame(content));
     EXPECT_EQ(d.callSigns.substr(0, 2), "02");
@@ -101,7 +101,8 @@ TEST(WodDecoder, TimesBeyondSigned32BitStopTheFrame) {
         std::uint32_t firstTime;
         std::int32_t records;
     };
-    for (const Case& c : {Case{0x80000000u, 0}, Case{2147483600u, 1}, Case{2147483647u - 1680, 29}}) {
+    for (const Case& c :
+         {Case{0x80000000u, 0}, Case{2147483600u, 1}, Case{2147483647u - 1680, 29}}) {
         Decoded d;
         ReadInto(d, testing::WodFrame(1, c.firstTime));
         EXPECT_EQ(d.state.Records.RecordCount(), c.records) << c.firstTime;

@@ -43,8 +43,11 @@ TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
         EXPECT_EQ(ReadText(dir / "pass.csv"),
                   "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
                   "COMM Temp;EPS Temp;Battery Temp;\r\n"
-                  "10.03.2018 12:26:40;" + values + "\r\n"
-                  "10.03.2018 12:27:40;" + values + "\r\n");
+                  "10.03.2018 12:26:40;" +
+                      values +
+                      "\r\n"
+                      "10.03.2018 12:27:40;" +
+                      values + "\r\n");
     }
 }
 
@@ -56,7 +59,8 @@ TEST_F(ExportFilesTest, CsvOfAnEmptyTableIsTheHeaderAloneAndSlotsAboveTheCountSt
 }
 
 TEST_F(ExportFilesTest, TlmReportLinesInFixedColumns) {
-    const RecordTexts texts{"17", "SAFE", "3.95", "-2470.59", "100.00", "", "10.00", "0.00", "-15.00"};
+    const RecordTexts texts{"17", "SAFE",  "3.95", "-2470.59", "100.00",
+                            "",   "10.00", "0.00", "-15.00"};
     const ExportOutcome outcome = WriteTLMFile(state, texts);
     EXPECT_EQ(outcome.status, dir / "pass.tlm has been written");
     const std::string expected =
@@ -93,8 +97,8 @@ TEST_F(ExportFilesTest, HexHoldsEveryListedFrameOrNothing) {
 
 TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
     state.CurrentLogPath.clear();
-    for (const ExportOutcome& outcome : {WriteCSVFile(state, '.'), WriteTLMFile(state, {}),
-                                         WriteHEXFile(state)}) {
+    for (const ExportOutcome& outcome :
+         {WriteCSVFile(state, '.'), WriteTLMFile(state, {}), WriteHEXFile(state)}) {
         EXPECT_FALSE(outcome.written);
         EXPECT_EQ(outcome.status, "no input file");
     }
@@ -105,8 +109,8 @@ TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
     for (const std::string name : {"pass.csv", "pass", "pass.KSS", "pass.tlm"}) {
         state.CurrentLogPath = dir / name;
         testing::WriteBytes(state.CurrentLogPath, testing::Hex("C0 00 41 C0"));
-        for (const ExportOutcome& outcome : {WriteCSVFile(state, '.'), WriteTLMFile(state, {}),
-                                             WriteHEXFile(state)}) {
+        for (const ExportOutcome& outcome :
+             {WriteCSVFile(state, '.'), WriteTLMFile(state, {}), WriteHEXFile(state)}) {
             EXPECT_TRUE(outcome.written) << outcome.status;
             EXPECT_NE(outcome.path, state.CurrentLogPath);
         }
