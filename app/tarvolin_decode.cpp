@@ -1,12 +1,11 @@
 // tarvolin-decode: reads KISS logs as one Open command of the window would, prints what it found
 // and writes the CSV, TLM and HEX files beside the last log.
+#include "app/decimal_separator.h"
 #include "app/decode_options.h"
 #include "core/log_loader.h"
 #include "core/mission_time.h"
 #include "core/record_texts.h"
 #include "export/export_commands.h"
-
-#include <QLocale>
 
 #include <cstdio>
 #include <filesystem>
@@ -28,12 +27,6 @@ constexpr const char* kUsage =
     "  --quiet   no summary\n"
     "  --help    this text\n"
     "  --version the program's version\n";
-
-char DecimalSeparator() {
-    const QString point = QLocale::system().decimalPoint();
-    return point.size() == 1 && point[0].unicode() < 128 ? static_cast<char>(point[0].unicode())
-                                                         : '.';
-}
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
@@ -106,7 +99,7 @@ int main(int argc, char** argv) {
         return 2;
     }
 
-    const char separator = DecimalSeparator();
+    const char separator = SystemDecimalSeparator();
     bool ok = true;
     if (options->csv) {
         ok = Report(WriteCSVFile(state, separator)) && ok;

@@ -41,8 +41,8 @@ LoadReport LoadSelectedLogs(ProgramState& state, const CoreCallbacks& callbacks,
     const std::vector<std::string> logs = state.SelectedFiles;
     for (const std::string& path : logs) {
         state.CurrentLogPath = path;
-        if (beforeLog) {
-            beforeLog(path);
+        if (beforeLog && !beforeLog(path)) {
+            break;
         }
         LogReadResult result = ReadKissLog(path, state, callbacks);
         report.stats += result.stats;

@@ -22,8 +22,9 @@ struct LoadReport {
     std::string reason;
 };
 
-// Called just before each log is read, after CurrentLogPath was set to it.
-using BeforeLogHook = std::function<void(const std::string& path)>;
+// Called just before each log is read, after CurrentLogPath was set to it; false stops the
+// loading there (the program is being closed).
+using BeforeLogHook = std::function<bool(const std::string& path)>;
 
 // One Open command for a made choice: resets the record table, keeps the sorted choice as
 // SelectedFiles and reads the logs in that order.

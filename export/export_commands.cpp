@@ -5,17 +5,9 @@
 #include "export/export_paths.h"
 #include "export/tlm_report.h"
 
-#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
-
-bool SameFile(const std::string& a, const std::string& b) {
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
 
 ExportOutcome NoInputFile() {
     return {false, {}, std::string(kNoInputFile)};
@@ -33,7 +25,7 @@ ExportOutcome NotWritten(const std::string& path, const std::string& reason) {
 
 ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,
                               const std::function<bool(AtomicFileWriter&)>& produce) {
-    if (path == logPath || SameFile(path, logPath)) {
+    if (IsSameFile(path, logPath)) {
         return NotWritten(path, "it is the log itself");
     }
     AtomicFileWriter writer(path);

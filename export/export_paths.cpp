@@ -1,6 +1,7 @@
 #include "export/export_paths.h"
 
 #include <string_view>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -60,6 +61,16 @@ std::string BitmapPathFor(const std::string& imagePath, const std::string& logPa
 std::string PngPathFor(const std::string& bitmapPath) {
     const SplitPath split = Split(bitmapPath);
     return split.folder + ReplaceAll(split.name, "bmp", "png");
+}
+
+bool IsSameFile(const std::string& a, const std::string& b) {
+    if (a == b) {
+        return true;
+    }
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
+           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
 }
 
 } // namespace tarvolin

@@ -17,4 +17,7 @@ std::string BitmapPathFor(const std::string& imagePath, const std::string& logPa
 // The converter's output as reported: every "bmp" of the bitmap's file name becomes "png".
 std::string PngPathFor(const std::string& bitmapPath);
 
+// True when both paths name one existing file.
+bool IsSameFile(const std::string& a, const std::string& b);
+
 } // namespace tarvolin

@@ -1,0 +1,90 @@
+#include "ui/info_window.h"
+
+#include "ui/satellite_picture.h"
+
+#include <QFrame>
+#include <QLabel>
+
+namespace tarvolin {
+namespace {
+
+constexpr int Px(int twips) { return twips / 15; }
+
+constexpr const char* kDisclaimer =
+    "THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH REGARD TO "
+    "THIS SOFTWARE INCLUDING ALL IMPLIED WARRANTIES OF MERCHANTABILITY AND FITNESS. IN NO EVENT "
+    "SHALL THE AUTHOR BE LIABLE FOR ANY SPECIAL, DIRECT, INDIRECT, OR CONSEQUENTIAL DAMAGES OR "
+    "ANY DAMAGES WHATSOEVER RESULTING FROM LOSS OF USE, DATA OR PROFITS, WHETHER IN AN ACTION OF "
+    "CONTRACT, NEGLIGENCE OR OTHER TORTIOUS ACTION, ARISING OUT OF OR IN CONNECTION WITH THE USE "
+    "OR PERFORMANCE OF THIS SOFTWARE.";
+
+QFont InfoFont(const char* family, double points, bool bold = false, bool underline = false) {
+    QFont font(family);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    font.setUnderline(underline);
+    return font;
+}
+
+QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
+                 const QFont& font, const QColor& colour = Qt::black) {
+    auto* label = new QLabel(text, parent);
+    label->setGeometry(Px(left), Px(top), Px(width), Px(height));
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+    label->setTextFormat(Qt::PlainText); // links look like links but open nothing
+    return label;
+}
+
+} // namespace
+
+Info::Info(QWidget* owner) : QDialog(nullptr) {
+    setWindowTitle("Info");
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowIcon(SatelliteIcon());
+    setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(Px(9105), Px(4455));
+    QPalette white = palette();
+    white.setColor(QPalette::Window, Qt::white);
+    setPalette(white);
+    setAutoFillBackground(true);
+
+    const QFont standard = InfoFont("Sans Serif", 8.25);
+    AddLabel(this, "Tarvolin Telemetry Decoder", 120, 120, 5055, 375, InfoFont("Sans Serif", 13.5));
+    AddLabel(this, "Written by the Tarvolin ground-station team", 120, 600, 3615, 255, standard);
+    AddLabel(this, "(c) 2018 QR5TV, all rights reserved", 120, 840, 3255, 255, standard);
+    AddLabel(this, "QR5TV", 120, 1080, 735, 255, InfoFont("Sans Serif", 8.25, true));
+
+    auto* frame = new QFrame(this);
+    frame->setGeometry(Px(120), Px(1440), Px(3375), Px(615));
+    frame->setFrameShape(QFrame::Box);
+    frame->setFrameShadow(QFrame::Sunken);
+    Label2 = AddLabel(frame, kVersionLine, 120, 240, 3135, 255, standard);
+    Label2->setAlignment(Qt::AlignCenter);
+
+    AddLabel(this, "Homepage:", 120, 2280, 855, 255, standard);
+    AddLabel(this, "https://tarvolin.example.org", 1080, 2280, 1815, 255,
+             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+    AddLabel(this, "e-mail:", 120, 2520, 615, 255, standard);
+    AddLabel(this, "qr5tv@tarvolin.example.org", 1080, 2520, 1815, 255,
+             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+
+    auto* picture = new QLabel(this);
+    picture->setGeometry(Px(4800), Px(120), 285, 204);
+    picture->setPixmap(QPixmap::fromImage(SatellitePicture()));
+
+    Label11 = AddLabel(this, kDisclaimer, 120, 3240, 8895, 1095, InfoFont("Arial", 8.25),
+                       QColor(128, 128, 128));
+    Label11->setWordWrap(true);
+    Label11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+
+    if (owner) {
+        move(owner->geometry().center() - rect().center());
+    }
+}
+
+} // namespace tarvolin

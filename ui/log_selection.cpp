@@ -1,0 +1,82 @@
+// File > Open Kissfile: the choice of logs and the reading of them in sorted order.
+#include "ui/form1.h"
+
+#include "core/log_loader.h"
+
+#include <QApplication>
+#include <QLineEdit>
+
+namespace tarvolin {
+
+CoreCallbacks Form1::Callbacks() {
+    CoreCallbacks callbacks;
+    // The label is set once the log has been read: the window is not redrawn while it reads.
+    callbacks.ShowCallSigns = [this](std::string_view text) { callSigns_.assign(text); };
+    callbacks.RefreshAfterLoad = [this] { RefreshAfterLoad(); };
+    callbacks.SetBusy = [](bool busy) {
+        if (busy) {
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+        } else {
+            QApplication::restoreOverrideCursor();
+        }
+    };
+    callbacks.ShowMessage = [this](std::string_view text) {
+        seams_.showMessage(this, "Tarvolin Telemetry Decoder", QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+                           QMessageBox::Information);
+    };
+    return callbacks;
+}
+
+void Form1::MenuFileOpenClicked() {
+    if (loading_) {
+        return; // chosen while logs are being read: the running Open command goes on
+    }
+    const LogChoice choice = seams_.chooseLogs(this);
+    switch (choice.kind) {
+    case LogChoiceKind::Cancelled:
+        return;
+    case LogChoiceKind::TooMany:
+        seams_.showMessage(this, "Tarvolin Telemetry Decoder",
+                           QString::fromUtf8("Es wurden zu viele Dateien ausgewählt!"),
+                           QMessageBox::NoIcon);
+        return;
+    case LogChoiceKind::Chosen:
+        OpenChosenLogs(choice.paths);
+        return;
+    }
+}
+
+void Form1::OpenChosenLogs(const QStringList& paths) {
+    if (loading_ || paths.isEmpty()) {
+        return;
+    }
+    InitChannels(state_);
+    for (QLineEdit* box : Text1) {
+        box->clear();
+    }
+    LoadSelectedLogs(paths);
+}
+
+void Form1::LoadSelectedLogs(const QStringList& chosen) {
+    std::vector<std::string> paths;
+    for (const QString& path : chosen) {
+        paths.push_back(path.toStdString());
+    }
+    loading_ = true;
+    const LoadReport report =
+        OpenLogs(state_, Callbacks(), paths, [this](const std::string& path) {
+            SetStatus(path);
+            // Once between two logs, so the window repaints and shows the log being read.
+            QApplication::processEvents();
+            return !exitRequested_;
+        });
+    loading_ = false;
+    if (report.failed) {
+        SetStatus(report.failedPath + " could not be read: " + report.reason);
+    } else if (report.stats.recordsDropped > 0) {
+        SetStatus(state_.CurrentLogPath + ": " + std::to_string(report.stats.recordsDropped) +
+                  " records dropped, the table holds at most 50000");
+    }
+}
+
+} // namespace tarvolin

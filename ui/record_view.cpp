@@ -1,0 +1,91 @@
+// The record view: one record's values, time and place, the chosen channel and the refresh after
+// every log.
+#include "ui/form1.h"
+
+#include "core/channels.h"
+#include "core/mission_time.h"
+#include "core/record_texts.h"
+#include "ui/channel_chart.h"
+
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScrollBar>
+
+namespace tarvolin {
+namespace {
+
+const QColor kHighlight(255, 255, 192);
+
+void SetBoxColour(QLineEdit* box, const QColor& colour) {
+    QPalette palette = box->palette();
+    palette.setColor(QPalette::Base, colour);
+    box->setPalette(palette);
+}
+
+} // namespace
+
+void Form1::ShowRecord() {
+    const std::int32_t count = state_.Records.RecordCount();
+    HScroll1->setMaximum(std::max(count, 1));
+    HScroll1->setEnabled(count > 1);
+    if (count == 0) {
+        Text2->setText("#0 / 0");
+        for (QLineEdit* box : Text1) {
+            box->clear();
+        }
+        Label1->clear();
+        return;
+    }
+    const int slot = HScroll1->value();
+    Text2->setText(QString("#%1 / %2").arg(slot).arg(count));
+    const TlmRecord& record = state_.Records.Slot(slot);
+    const RecordTexts texts = RecordDisplayTexts(record, separator_);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        Text1[i]->setText(QString::fromStdString(texts[i]));
+    }
+    Label1->setText(QString::fromStdString(RecordTimeText(record.Time)));
+}
+
+void Form1::HScroll1Changed() {
+    if (HScroll1->value() > state_.Records.RecordCount()) {
+        return;
+    }
+    ShowRecord();
+}
+
+void Form1::SelectChannel(int index) {
+    if (index < 0 || index >= kChannelCount) {
+        return;
+    }
+    selectedChannel_ = index;
+    const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
+    QString caption = QString::fromUtf8(channel.name.data(), static_cast<qsizetype>(channel.name.size()));
+    const QString name = caption;
+    if (!channel.unit.empty()) {
+        caption += " (" + QString::fromUtf8(channel.unit.data(), static_cast<qsizetype>(channel.unit.size())) + ")";
+    }
+    Frame1->setTitle(caption);
+    for (int i = 0; i < kChannelCount; ++i) {
+        SetBoxColour(Text1[static_cast<std::size_t>(i)], i == index ? kHighlight : Qt::white);
+    }
+    ShowRecord();
+    if (MSChart1->DrawChannelChart(state_, index)) {
+        Frame1->setTitle(name);
+    }
+}
+
+void Form1::RefreshAfterLoad() {
+    Label6->setText(QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
+    Option1[kBatteryCurrentChannel]->setChecked(true);
+    SelectChannel(kBatteryCurrentChannel);
+    HScroll1Changed();
+    const auto& points = MSChart1->ChartPoints();
+    if (!points.empty()) {
+        Label3->setText("time span: " + QString::fromStdString(RecordTimeText(points.front().time)) +
+                        " -> " + QString::fromStdString(RecordTimeText(points.back().time)));
+    }
+}
+
+} // namespace tarvolin

@@ -1,0 +1,47 @@
+// The screenshot button: the window's client area as a bitmap beside the screenshot folder, then
+// handed to the outside converter for a PNG.
+#include "ui/form1.h"
+
+#include "export/bitmap_writer.h"
+#include "export/export_commands.h"
+#include "export/export_paths.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+
+namespace tarvolin {
+
+void Form1::Command1Clicked() {
+    if (state_.CurrentLogPath.empty()) {
+        SetStatus(std::string(kNoInputFile));
+        return;
+    }
+    const bool buttonShown = Command1->isVisible();
+    Check1->hide();
+    Command1->hide();
+    QApplication::processEvents();
+    const QImage picture = centralWidget()->grab().toImage();
+    const std::string bitmap = BitmapPathFor(config_.ImagePath, state_.CurrentLogPath);
+    const std::string error = IsSameFile(bitmap, state_.CurrentLogPath)
+                                  ? std::string("it is the log itself")
+                                  : WriteBitmapFile(picture, bitmap);
+    Check1->show();
+    Command1->setVisible(buttonShown);
+    if (!error.empty()) {
+        SetStatus(bitmap + " could not be written: " + error);
+        return;
+    }
+    SetStatus(bitmap + " saved");
+    // The converter gets its options and the path as separate arguments: no shell, no splitting.
+    const QStringList arguments{"-out",   "png", "-transpcolor", "240", "240", "240",
+                                "-colors", "256", "-quiet",      "-D",  QString::fromStdString(bitmap)};
+    if (!seams_.startDetached("nconvert", arguments)) {
+        seams_.showMessage(this, "Error", "nconvert.exe not found", QMessageBox::Information);
+        return;
+    }
+    SetStatus(PngPathFor(bitmap) + " converted and saved");
+}
+
+} // namespace tarvolin

@@ -1,0 +1,45 @@
+#include "ui/ui_seams.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+
+namespace tarvolin {
+
+LogChoice ChoiceFromDialog(const QStringList& chosenPaths) {
+    if (chosenPaths.isEmpty()) {
+        return {LogChoiceKind::Cancelled, {}};
+    }
+    qsizetype length = chosenPaths.size() == 1 ? chosenPaths.front().size() + 1 : 1;
+    if (chosenPaths.size() > 1) {
+        length += QFileInfo(chosenPaths.front()).absolutePath().size() + 1;
+        for (const QString& path : chosenPaths) {
+            length += QFileInfo(path).fileName().size() + 1;
+        }
+    }
+    if (length > kMaxChosenNamesLength) {
+        return {LogChoiceKind::TooMany, {}};
+    }
+    return {LogChoiceKind::Chosen, chosenPaths};
+}
+
+UiSeams DefaultSeams() {
+    UiSeams seams;
+    seams.chooseLogs = [](QWidget* parent) {
+        return ChoiceFromDialog(QFileDialog::getOpenFileNames(
+            parent, {}, {}, "Log Files (*.kss);;Text Files (*.txt);;All Files (*)"));
+    };
+    seams.startDetached = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments);
+    };
+    seams.showMessage = [](QWidget* parent, const QString& title, const QString& text,
+                           QMessageBox::Icon icon) {
+        QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+        box.exec();
+    };
+    seams.programFolder = QCoreApplication::applicationDirPath();
+    return seams;
+}
+
+} // namespace tarvolin

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class QWidget;
+
+namespace tarvolin {
+
+enum class LogChoiceKind { Chosen, Cancelled, TooMany };
+
+struct LogChoice {
+    LogChoiceKind kind = LogChoiceKind::Cancelled;
+    QStringList paths;
+};
+
+// What the window asks of the world outside it; tests put their own answers in.
+struct UiSeams {
+    std::function<LogChoice(QWidget* parent)> chooseLogs;
+    std::function<bool(const QString& program, const QStringList& arguments)> startDetached;
+    std::function<void(QWidget* parent, const QString& title, const QString& text,
+                       QMessageBox::Icon icon)>
+        showMessage;
+    QString programFolder; // holds conf.ini; the default screenshot folder
+};
+
+UiSeams DefaultSeams();
+
+// The names chosen in the Open dialog must fit 2048 characters, counted as the folder and each
+// file name, each followed by a NUL, and one more NUL (a single file: its path and a NUL).
+inline constexpr int kMaxChosenNamesLength = 2048;
+LogChoice ChoiceFromDialog(const QStringList& chosenPaths);
+
+} // namespace tarvolin
