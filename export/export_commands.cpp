@@ -5,7 +5,6 @@
 #include "export/export_paths.h"
 #include "export/tlm_report.h"
 
-
 namespace tarvolin {
 namespace {
 

@@ -27,8 +27,7 @@ class TimeOfDayTicker : public QCPAxisTicker {
         if (last < first) {
             return ticks;
         }
-        const double step =
-            ChannelChart::LabelStep(static_cast<std::size_t>(last - first + 1));
+        const double step = ChannelChart::LabelStep(static_cast<std::size_t>(last - first + 1));
         for (double k = 1 + std::ceil((first - 1) / step) * step; k <= last; k += step) {
             ticks.push_back(k);
         }
@@ -44,11 +43,9 @@ class TimeOfDayTicker : public QCPAxisTicker {
     QVector<QString> labels_;
 };
 
-ChannelChart::ChannelChart(QWidget* parent)
-    : QCustomPlot(parent), ticker_(new TimeOfDayTicker) {
+ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), ticker_(new TimeOfDayTicker) {
     setToolTip("graphical value");
     setNoAntialiasingOnDrag(true);
-    setNotAntialiasedElements(QCP::aePlottables);
 
     bars_ = new QCPBars(xAxis, yAxis);
     bars_->setWidth(0.8);
@@ -105,7 +102,8 @@ bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
     points_.reserve(count);
     for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
         const TlmRecord& record = table.Slot(slot);
-        points_.push_back({record.Time, record.Values[static_cast<std::size_t>(channel)].value_or(0)});
+        points_.push_back(
+            {record.Time, record.Values[static_cast<std::size_t>(channel)].value_or(0)});
     }
     std::stable_sort(points_.begin(), points_.end(),
                      [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; });
@@ -120,6 +118,8 @@ bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
         labels[at] = QString::fromLatin1(TimeOfDayText(points_[i].time));
     }
     ticker_->SetLabels(std::move(labels));
+    // Smooth edges while bars are wide enough to show them; plain fills keep large charts fast.
+    bars_->setAntialiasedFill(count <= 1000);
     bars_->setData(keys, values, true);
     line_->setData(keys, values, true);
     ShowWholeRange();

@@ -57,7 +57,8 @@ void ApplyConfigText(std::string_view text, Config& config) {
 }
 
 void ReadConfig(const std::string& path, Config& config) {
-    // A settings file is small; reading at most this much keeps a wrong file from stalling start-up.
+    // A settings file is small; reading at most this much keeps a wrong file from stalling
+    // start-up.
     constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
     std::ifstream file(path, std::ios::binary);
     if (!file) {

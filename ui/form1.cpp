@@ -27,7 +27,9 @@ namespace tarvolin {
 namespace {
 
 // The layout is given in twips; at 96 dots per inch a pixel is 15 twips.
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips) {
+    return twips / 15;
+}
 
 QRect TwipsRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
@@ -191,7 +193,9 @@ void Form1::StartUp() {
     Command1->setVisible(config_.ScreenshotButtonShown);
 }
 
-void Form1::SetStatus(const std::string& text) { Text4->setText(QString::fromStdString(text)); }
+void Form1::SetStatus(const std::string& text) {
+    Text4->setText(QString::fromStdString(text));
+}
 
 void Form1::MenuFileExitClicked() {
     exitRequested_ = true;
@@ -202,7 +206,9 @@ void Form1::MenuFileExitClicked() {
     QApplication::quit();
 }
 
-void Form1::WriteCSVFileClicked() { SetStatus(tarvolin::WriteCSVFile(state_, separator_).status); }
+void Form1::WriteCSVFileClicked() {
+    SetStatus(tarvolin::WriteCSVFile(state_, separator_).status);
+}
 
 void Form1::WriteTLMFileClicked() {
     // The report shows what the record view shows.
@@ -219,7 +225,9 @@ void Form1::MnuWriteHexFileClicked() {
     QApplication::restoreOverrideCursor();
 }
 
-Info* Form1::InfoWindow() const { return info_; }
+Info* Form1::InfoWindow() const {
+    return info_;
+}
 
 void Form1::MnuInfoClicked() {
     if (!info_) {
@@ -232,9 +240,9 @@ void Form1::MnuInfoClicked() {
 
 void Form1::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
-    const bool allLocal = !urls.isEmpty() && std::all_of(urls.begin(), urls.end(), [](const QUrl& url) {
-        return url.isLocalFile();
-    });
+    const bool allLocal =
+        !urls.isEmpty() &&
+        std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
     if (allLocal) {
         event->acceptProposedAction();
     }

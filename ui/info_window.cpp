@@ -5,10 +5,14 @@
 #include <QFrame>
 #include <QLabel>
 
+#include <algorithm>
+
 namespace tarvolin {
 namespace {
 
-constexpr int Px(int twips) { return twips / 15; }
+constexpr int Px(int twips) {
+    return twips / 15;
+}
 
 constexpr const char* kDisclaimer =
     "THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH REGARD TO "
@@ -36,6 +40,10 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int wi
     palette.setColor(QPalette::WindowText, colour);
     label->setPalette(palette);
     label->setTextFormat(Qt::PlainText); // links look like links but open nothing
+    // The platform's fonts run wider than the ones the layout was made for: a one-line label
+    // grows to its text rather than cutting it.
+    label->setMinimumWidth(std::max(label->width(), label->sizeHint().width()));
+    label->resize(label->minimumWidth(), label->height());
     return label;
 }
 
@@ -67,10 +75,10 @@ Info::Info(QWidget* owner) : QDialog(nullptr) {
     Label2->setAlignment(Qt::AlignCenter);
 
     AddLabel(this, "Homepage:", 120, 2280, 855, 255, standard);
-    AddLabel(this, "https://tarvolin.example.org", 1080, 2280, 1815, 255,
+    AddLabel(this, "qr5tv.example.org", 1080, 2280, 1815, 255,
              InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
     AddLabel(this, "e-mail:", 120, 2520, 615, 255, standard);
-    AddLabel(this, "qr5tv@tarvolin.example.org", 1080, 2520, 1815, 255,
+    AddLabel(this, "qr5tv@example.org", 1080, 2520, 1815, 255,
              InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
 
     auto* picture = new QLabel(this);
@@ -81,6 +89,9 @@ Info::Info(QWidget* owner) : QDialog(nullptr) {
                        QColor(128, 128, 128));
     Label11->setWordWrap(true);
     Label11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    Label11->setMinimumWidth(0);
+    Label11->resize(Px(8895), std::max(Px(1095), Label11->heightForWidth(Px(8895))));
+    setFixedSize(Px(9105), std::max(Px(4455), Label11->geometry().bottom() + Px(120)));
 
     if (owner) {
         move(owner->geometry().center() - rect().center());

@@ -21,7 +21,8 @@ CoreCallbacks Form1::Callbacks() {
         }
     };
     callbacks.ShowMessage = [this](std::string_view text) {
-        seams_.showMessage(this, "Tarvolin Telemetry Decoder", QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
+        seams_.showMessage(this, "Tarvolin Telemetry Decoder",
+                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
                            QMessageBox::Information);
     };
     return callbacks;
@@ -63,13 +64,12 @@ void Form1::LoadSelectedLogs(const QStringList& chosen) {
         paths.push_back(path.toStdString());
     }
     loading_ = true;
-    const LoadReport report =
-        OpenLogs(state_, Callbacks(), paths, [this](const std::string& path) {
-            SetStatus(path);
-            // Once between two logs, so the window repaints and shows the log being read.
-            QApplication::processEvents();
-            return !exitRequested_;
-        });
+    const LoadReport report = OpenLogs(state_, Callbacks(), paths, [this](const std::string& path) {
+        SetStatus(path);
+        // Once between two logs, so the window repaints and shows the log being read.
+        QApplication::processEvents();
+        return !exitRequested_;
+    });
     loading_ = false;
     if (report.failed) {
         SetStatus(report.failedPath + " could not be read: " + report.reason);

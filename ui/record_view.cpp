@@ -61,10 +61,14 @@ void Form1::SelectChannel(int index) {
     }
     selectedChannel_ = index;
     const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
-    QString caption = QString::fromUtf8(channel.name.data(), static_cast<qsizetype>(channel.name.size()));
+    QString caption =
+        QString::fromUtf8(channel.name.data(), static_cast<qsizetype>(channel.name.size()));
     const QString name = caption;
     if (!channel.unit.empty()) {
-        caption += " (" + QString::fromUtf8(channel.unit.data(), static_cast<qsizetype>(channel.unit.size())) + ")";
+        caption +=
+            " (" +
+            QString::fromUtf8(channel.unit.data(), static_cast<qsizetype>(channel.unit.size())) +
+            ")";
     }
     Frame1->setTitle(caption);
     for (int i = 0; i < kChannelCount; ++i) {
@@ -77,14 +81,16 @@ void Form1::SelectChannel(int index) {
 }
 
 void Form1::RefreshAfterLoad() {
-    Label6->setText(QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
+    Label6->setText(
+        QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
     Option1[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
     HScroll1Changed();
     const auto& points = MSChart1->ChartPoints();
     if (!points.empty()) {
-        Label3->setText("time span: " + QString::fromStdString(RecordTimeText(points.front().time)) +
-                        " -> " + QString::fromStdString(RecordTimeText(points.back().time)));
+        Label3->setText(
+            "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
+            QString::fromStdString(RecordTimeText(points.back().time)));
     }
 }
 

@@ -26,7 +26,8 @@ void DrawSatellite(QPainter& p, QPointF centre, double scale) {
             const double x = wing.left() + wing.width() * i / 6;
             p.drawLine(QPointF(x, wing.top()), QPointF(x, wing.bottom()));
         }
-        p.drawLine(QPointF(wing.left(), wing.center().y()), QPointF(wing.right(), wing.center().y()));
+        p.drawLine(QPointF(wing.left(), wing.center().y()),
+                   QPointF(wing.right(), wing.center().y()));
         p.setPen(QPen(QColor(170, 170, 170), 2));
         p.drawLine(QPointF(side * 20, 1), QPointF(side * 28, 1));
     }

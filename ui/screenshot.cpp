@@ -35,8 +35,17 @@ void Form1::Command1Clicked() {
     }
     SetStatus(bitmap + " saved");
     // The converter gets its options and the path as separate arguments: no shell, no splitting.
-    const QStringList arguments{"-out",   "png", "-transpcolor", "240", "240", "240",
-                                "-colors", "256", "-quiet",      "-D",  QString::fromStdString(bitmap)};
+    const QStringList arguments{"-out",
+                                "png",
+                                "-transpcolor",
+                                "240",
+                                "240",
+                                "240",
+                                "-colors",
+                                "256",
+                                "-quiet",
+                                "-D",
+                                QString::fromStdString(bitmap)};
     if (!seams_.startDetached("nconvert", arguments)) {
         seams_.showMessage(this, "Error", "nconvert.exe not found", QMessageBox::Information);
         return;

@@ -30,11 +30,11 @@ class OpenLogsTest : public ::testing::Test {
 
 TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
     std::vector<std::string> seen;
-    const LoadReport report = OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss"},
-                                       [&](const std::string& path) {
-                     seen.push_back(path);
-                     return true;
-                 });
+    const LoadReport report =
+        OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss"}, [&](const std::string& path) {
+            seen.push_back(path);
+            return true;
+        });
     EXPECT_FALSE(report.failed);
     EXPECT_EQ(report.logsRead, 2);
     EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.kss", dir / "B.kss"}));
