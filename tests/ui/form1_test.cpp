@@ -8,10 +8,12 @@
 #include "ui/info_window.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -397,6 +399,42 @@ class Form1Test : public QObject {
         QTRY_VERIFY(!window->InfoWindow());
         window->MnuInfo->trigger();
         QVERIFY(window->InfoWindow());
+    }
+
+    void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
+        // Fires while the window handles its events between two logs.
+        QTimer::singleShot(0, window.get(), [this] {
+            window->MenuFileOpen->trigger(); // held back: the running load goes on
+            window->WriteCSVFile->trigger();
+        });
+        Open({Path("a.kss"), Path("B.kss")});
+        QCOMPARE(recorder.dialogs, 1);
+        QCOMPARE(window->State().Records.RecordCount(), 58);
+        QVERIFY(std::filesystem::exists(*dir / "a.csv"));
+        QCOMPARE(window->Text4->text(), Path("B.kss"));
+    }
+
+    void droppedFilesOpenAsOneChoice() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("B.kss")), QUrl::fromLocalFile(Path("a.kss"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window.get(), &drop);
+        QCOMPARE(window->Text2->text(), QString("#1 / 58"));
+        QCOMPARE(window->State().CurrentLogPath, *dir / "B.kss");
+    }
+
+    void exitClosesTheInfoWindowToo() {
+        window->show();
+        window->MnuInfo->trigger();
+        QPointer<Info> info = window->InfoWindow();
+        QVERIFY(info && info->isVisible());
+        window->MenuFileExit->trigger();
+        QTRY_VERIFY(!info);
+        QVERIFY(!window->isVisible());
     }
 
     void theChartIsDrawn() {
