@@ -110,18 +110,32 @@ void KissStreamReader::HandleFrame(std::span<const std::uint8_t> content) {
         state_.FrameHexList.Append(content);
         ++stats_.framesListed;
     }
-    // Undo the escaping; a FESC before any other byte, or at the end, stays as it is.
+    // Undo the escaping; a FESC before any other byte, or at the end, stays as it is. Runs
+    // between escapes are copied whole; only the first 512 bytes reach the buffer.
     std::size_t length = 0;
-    const std::size_t size = content.size();
-    for (std::size_t i = 0; i < size; ++i) {
-        std::uint8_t byte = content[i];
-        if (byte == kFesc && i + 1 < size &&
-            (content[i + 1] == kTfend || content[i + 1] == kTfesc)) {
-            byte = content[i + 1] == kTfend ? kFend : kFesc;
-            ++i;
-        }
+    const std::uint8_t* p = content.data();
+    const std::uint8_t* const end = p + content.size();
+    std::uint8_t* const buffer = state_.FrameBuffer.data() + 1;
+    while (p < end) {
+        const auto* escape = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, end - p));
+        const std::uint8_t* runEnd = escape == nullptr ? end : escape;
+        const auto run = static_cast<std::size_t>(runEnd - p);
         if (length < kFrameBufferSize) {
-            state_.FrameBuffer[length + 1] = byte;
+            std::memmove(buffer + length, p, std::min(run, kFrameBufferSize - length));
+        }
+        length += run;
+        p = runEnd;
+        if (p == end) {
+            break;
+        }
+        std::uint8_t byte = kFesc;
+        if (p + 1 < end && (p[1] == kTfend || p[1] == kTfesc)) {
+            byte = p[1] == kTfend ? kFend : kFesc;
+            ++p;
+        }
+        ++p;
+        if (length < kFrameBufferSize) {
+            buffer[length] = byte;
         }
         ++length;
     }

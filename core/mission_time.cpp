@@ -1,7 +1,5 @@
 #include "core/mission_time.h"
 
-#include <cstdio>
-
 namespace tarvolin {
 namespace {
 
@@ -48,14 +46,34 @@ std::optional<DateTime> MissionTimeToDate(std::int64_t seconds) {
     return date;
 }
 
-std::string RecordTimeText(std::int64_t seconds) {
+void AppendRecordTimeText(std::string& out, std::int64_t seconds) {
     const auto date = MissionTimeToDate(seconds);
     if (!date) {
-        return {};
+        return;
     }
-    char text[32];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d", date->day, date->month,
-                  date->year, date->hour, date->minute, date->second);
+    char text[19];
+    const auto two = [&text](int at, int value) {
+        text[at] = static_cast<char>('0' + value / 10);
+        text[at + 1] = static_cast<char>('0' + value % 10);
+    };
+    two(0, date->day);
+    text[2] = '.';
+    two(3, date->month);
+    text[5] = '.';
+    two(6, date->year / 100);
+    two(8, date->year % 100);
+    text[10] = ' ';
+    two(11, date->hour);
+    text[13] = ':';
+    two(14, date->minute);
+    text[16] = ':';
+    two(17, date->second);
+    out.append(text, sizeof text);
+}
+
+std::string RecordTimeText(std::int64_t seconds) {
+    std::string text;
+    AppendRecordTimeText(text, seconds);
     return text;
 }
 

@@ -20,6 +20,9 @@ std::optional<DateTime> MissionTimeToDate(std::int64_t seconds);
 // date cannot be formed. Independent of regional settings.
 std::string RecordTimeText(std::int64_t seconds);
 
+// The same text appended to out (nothing when the date cannot be formed).
+void AppendRecordTimeText(std::string& out, std::int64_t seconds);
+
 // Characters 12 to 19 of RecordTimeText: the time of day "hh:nn:ss".
 std::string TimeOfDayText(std::int64_t seconds);
 

@@ -39,6 +39,13 @@ class RecordTable {
         return true;
     }
 
+    // The slot the next record goes to, or null when the table is full. The record counts only
+    // once CommitNext is called after it has been written completely.
+    TlmRecord* NextFreeSlot() {
+        return count_ >= kMaxRecords ? nullptr : &slots_[static_cast<size_t>(count_) + 1];
+    }
+    void CommitNext() { ++count_; }
+
     void Reset() { count_ = 0; }
 
   private:

@@ -8,4 +8,7 @@ namespace tarvolin {
 // before the separator, no thousands separator, a leading "-" when negative.
 std::string ValueText(double value, char decimalSeparator);
 
+// The same text appended to out, without a temporary string (the CSV writer's hot path).
+void AppendValueText(std::string& out, double value, char decimalSeparator);
+
 } // namespace tarvolin

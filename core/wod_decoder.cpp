@@ -47,10 +47,9 @@ void ShowCallSigns(const ProgramState& state, const CoreCallbacks& callbacks) {
     callbacks.ShowCallSigns(std::string_view(text, sizeof text));
 }
 
-TlmRecord SampleRecord(const FrameBufferBytes& b, int sample, std::int32_t sequence,
-                       std::int32_t time) {
+void WriteSample(TlmRecord& record, const FrameBufferBytes& b, int sample, std::int32_t sequence,
+                 std::int32_t time) {
     const int p = kFirstSample + kSampleSize * sample;
-    TlmRecord record;
     record.Time = time;
     record.Values[0] = sequence;
     record.Values[1] = b[p];
@@ -61,7 +60,6 @@ TlmRecord SampleRecord(const FrameBufferBytes& b, int sample, std::int32_t seque
     record.Values[6] = b[p + 5] * 0.25 - 15;
     record.Values[7] = b[p + 6] * 0.25 - 15;
     record.Values[8] = b[p + 7] * 0.25 - 15;
-    return record;
 }
 
 } // namespace
@@ -93,10 +91,11 @@ std::optional<std::int32_t> ReadUInt32BE(const FrameBufferBytes& buffer, int pos
     if (position < 1 || position + 3 > static_cast<int>(kFrameBufferSize)) {
         return std::nullopt;
     }
-    const std::uint8_t work[5] = {0, buffer[position + 3], buffer[position + 2],
-                                  buffer[position + 1], buffer[position]};
-    const double value = BytesToNumber(work, 1, 4, true);
-    if (value > std::numeric_limits<std::int32_t>::max()) {
+    // The same value as BytesToNumber over the reversed bytes, without the general loop.
+    const std::uint32_t value = (std::uint32_t{buffer[position]} << 24) |
+                                (std::uint32_t{buffer[position + 1]} << 16) |
+                                (std::uint32_t{buffer[position + 2]} << 8) | buffer[position + 3];
+    if (value > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return std::nullopt;
     }
     return static_cast<std::int32_t>(value);
@@ -106,8 +105,7 @@ std::int32_t ReadUInt16LE(const FrameBufferBytes& buffer, int position) {
     if (position < 1 || position + 1 > static_cast<int>(kFrameBufferSize)) {
         return 0;
     }
-    const std::uint8_t work[3] = {0, buffer[position], buffer[position + 1]};
-    return static_cast<std::int32_t>(BytesToNumber(work, 1, 2, true));
+    return buffer[position] | (buffer[position + 1] << 8);
 }
 
 void DecodeWodFrame(ProgramState& state, const CoreCallbacks& callbacks, LogStats& stats) {
@@ -134,12 +132,14 @@ void DecodeWodFrame(ProgramState& state, const CoreCallbacks& callbacks, LogStat
         if (time > std::numeric_limits<std::int32_t>::max()) {
             break;
         }
-        if (state.Records.Append(
-                SampleRecord(b, sample, sequence, static_cast<std::int32_t>(time)))) {
-            ++stats.recordsStored;
-        } else {
+        TlmRecord* slot = state.Records.NextFreeSlot();
+        if (slot == nullptr) {
             ++stats.recordsDropped;
+            continue;
         }
+        WriteSample(*slot, b, sample, sequence, static_cast<std::int32_t>(time));
+        state.Records.CommitNext();
+        ++stats.recordsStored;
     }
 }
 

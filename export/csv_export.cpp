@@ -15,12 +15,13 @@ std::string CsvHeaderLine() {
 }
 
 void AppendCsvRecordLine(std::string& out, const TlmRecord& record, char decimalSeparator) {
-    out.append(RecordTimeText(record.Time)).append(";");
+    AppendRecordTimeText(out, record.Time);
+    out.push_back(';');
     for (const auto& value : record.Values) {
         if (value) {
-            out.append(ValueText(*value, decimalSeparator));
+            AppendValueText(out, *value, decimalSeparator);
         }
-        out.append(";");
+        out.push_back(';');
     }
 }
 

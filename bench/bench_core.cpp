@@ -1,0 +1,152 @@
+// Reading and decoding a large log, and the CSV and HEX exports.
+#include "comparison_reporter.h"
+
+#include "core/kiss_reader.h"
+#include "export/atomic_file.h"
+#include "export/csv_export.h"
+#include "export/export_commands.h"
+#include "export/export_paths.h"
+#include "tools/sample_log.h"
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+namespace {
+
+using namespace tarvolin;
+
+constexpr int kFramesFor100MB = 340000;
+
+// The large log is made once per run with the sample generator.
+const std::string& LargeLog() {
+    static const std::string path = [] {
+        const std::string file =
+            std::filesystem::temp_directory_path() / "tarvolin-bench-100mb.kss";
+        samples::SampleLogOptions options;
+        options.wodFrames = kFramesFor100MB;
+        options.firstSampleTime = 100000000;
+        const auto bytes = samples::BuildSampleLog(options);
+        std::ofstream(file, std::ios::binary | std::ios::trunc)
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
+        return file;
+    }();
+    return path;
+}
+
+std::int64_t FileSize(const std::string& path) {
+    return static_cast<std::int64_t>(std::filesystem::file_size(path));
+}
+
+// The floor: a plain buffered read of the same file that sums its bytes.
+void BM_PlainBufferedRead(benchmark::State& state) {
+    const std::string& path = LargeLog();
+    std::vector<unsigned char> buffer(1 << 20);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY);
+        std::uint64_t sum = 0;
+        for (ssize_t got; (got = ::read(fd, buffer.data(), buffer.size())) > 0;) {
+            for (ssize_t i = 0; i < got; ++i) {
+                sum += buffer[static_cast<std::size_t>(i)];
+            }
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+}
+BENCHMARK(BM_PlainBufferedRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadAndDecode(benchmark::State& state) {
+    const std::string& path = LargeLog();
+    auto program = std::make_unique<ProgramState>();
+    for (auto _ : state) {
+        state.PauseTiming();
+        program->Records.Reset();
+        program->FrameHexList = {};
+        state.ResumeTiming();
+        ReadKissLog(path, *program, CoreCallbacks{});
+    }
+    state.SetBytesProcessed(state.iterations() * FileSize(path));
+    state.counters["records"] = program->Records.RecordCount();
+    state.counters["frames"] = static_cast<double>(program->FrameHexList.size());
+}
+BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HexExport(benchmark::State& state) {
+    auto program = std::make_unique<ProgramState>();
+    ReadKissLog(LargeLog(), *program, CoreCallbacks{});
+    program->CurrentLogPath = LargeLog();
+    for (auto _ : state) {
+        if (!WriteHEXFile(*program).written) {
+            state.SkipWithError("HEX file not written");
+        }
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(program->FrameHexList.FrameBytes()));
+    std::filesystem::remove(HexPathFor(LargeLog()));
+}
+BENCHMARK(BM_HexExport)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The floor of the HEX export: writing as many bytes of ready text to a new file, in the same
+// pieces, through the same temporary-file-and-rename path.
+void BM_PlainWriteOfHexSizedText(benchmark::State& state) {
+    auto program = std::make_unique<ProgramState>();
+    ReadKissLog(LargeLog(), *program, CoreCallbacks{});
+    const std::size_t textBytes =
+        3 * program->FrameHexList.FrameBytes() + 7 * program->FrameHexList.size();
+    const std::string piece(std::size_t{1} << 20, 'A');
+    const std::string path = std::filesystem::temp_directory_path() / "tarvolin-bench-floor.txt";
+    for (auto _ : state) {
+        AtomicFileWriter writer(path);
+        for (std::size_t left = textBytes; left > 0;) {
+            const std::size_t take = std::min(left, piece.size());
+            writer.Write(std::string_view(piece).substr(0, take));
+            left -= take;
+        }
+        writer.Commit();
+    }
+    state.SetBytesProcessed(state.iterations() *
+                            static_cast<std::int64_t>(program->FrameHexList.FrameBytes()));
+    std::filesystem::remove(path);
+}
+BENCHMARK(BM_PlainWriteOfHexSizedText)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_CsvExport50000Records(benchmark::State& state) {
+    auto program = std::make_unique<ProgramState>();
+    samples::SampleLogOptions options;
+    options.wodFrames = 1725; // 50025 samples, of which 50000 fit the table
+    const auto bytes = samples::BuildSampleLog(options);
+    LogStats stats;
+    CoreCallbacks callbacks;
+    KissStreamReader reader(*program, callbacks, stats);
+    reader.Feed(bytes);
+    reader.Finish();
+    program->CurrentLogPath = std::filesystem::temp_directory_path() / "tarvolin-bench-csv.kss";
+    for (auto _ : state) {
+        if (!WriteCSVFile(*program, '.').written) {
+            state.SkipWithError("CSV file not written");
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * program->Records.RecordCount());
+    std::filesystem::remove(CsvPathFor(program->CurrentLogPath));
+}
+BENCHMARK(BM_CsvExport50000Records)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    tarvolin::bench::ComparisonReporter reporter({
+        {"BM_ReadAndDecode/real_time", "BM_PlainBufferedRead/real_time", "bytes_per_second", 1000},
+        {"BM_HexExport/real_time", "BM_PlainWriteOfHexSizedText/real_time", "bytes_per_second",
+         400},
+        {"BM_CsvExport50000Records/real_time", "", "", 50},
+    });
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::filesystem::remove(LargeLog());
+    return 0;
+}

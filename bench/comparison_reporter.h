@@ -1,0 +1,78 @@
+#pragma once
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace tarvolin::bench {
+
+// Prints the usual table, then one line per figure that compares it with its floor measured in
+// the same run, or with its target.
+class ComparisonReporter : public benchmark::ConsoleReporter {
+  public:
+    struct Comparison {
+        std::string figure, floor; // benchmark names; an empty floor compares with the target
+        std::string counter;       // "bytes_per_second", "items_per_second" or "" for time
+        double target;             // MB/s for rates, milliseconds for times
+    };
+
+    explicit ComparisonReporter(std::vector<Comparison> comparisons)
+        : comparisons_(std::move(comparisons)) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            // With repetitions, the median stands for the figure.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median") {
+                continue;
+            }
+            Result& result = results_[run.run_name.str()];
+            result.milliseconds =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit) * 1e3;
+            for (const auto& [name, counter] : run.counters) {
+                result.counters[name] = counter.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        std::printf("\n%-40s %14s %14s %8s %14s\n", "figure", "value", "floor", "ratio", "target");
+        for (const Comparison& c : comparisons_) {
+            const auto figure = results_.find(c.figure);
+            if (figure == results_.end()) {
+                continue;
+            }
+            const bool rate = !c.counter.empty();
+            const double value =
+                rate ? figure->second.counters[c.counter] / 1e6 : figure->second.milliseconds;
+            const char* unit = rate ? "MB/s" : "ms";
+            const auto floor = results_.find(c.floor);
+            if (floor != results_.end()) {
+                const double floorValue =
+                    rate ? floor->second.counters[c.counter] / 1e6 : floor->second.milliseconds;
+                std::printf("%-40s %9.3f %-4s %9.3f %-4s %8.2f %9.1f %-4s %s\n", c.figure.c_str(),
+                            value, unit, floorValue, unit,
+                            rate ? floorValue / value : value / floorValue, c.target, unit,
+                            (rate ? value >= c.target : value <= c.target) ? "met" : "MISSED");
+            } else {
+                std::printf("%-40s %9.3f %-4s %14s %8s %9.1f %-4s %s\n", c.figure.c_str(), value,
+                            unit, "-", "-", c.target, unit,
+                            (rate ? value >= c.target : value <= c.target) ? "met" : "MISSED");
+            }
+        }
+    }
+
+  private:
+    struct Result {
+        double milliseconds = 0;
+        std::map<std::string, double> counters;
+    };
+    std::vector<Comparison> comparisons_;
+    std::map<std::string, Result> results_;
+};
+
+} // namespace tarvolin::bench
