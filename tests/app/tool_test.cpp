@@ -1,52 +1,15 @@
 // Runs the built tarvolin-decode on generated logs, as a user would.
 #include "test_support.h"
+#include "tool_runner.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace tarvolin {
 namespace {
 
 using testing::ReadText;
-
-struct ToolRun {
-    int exitCode;
-    std::string out, err;
-};
-
-ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> args,
-                const std::string& locale = "C") {
-    args.insert(args.begin(), TOOL_PATH);
-    const std::string outPath = dir / "stdout.txt";
-    const std::string errPath = dir / "stderr.txt";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        ::setenv("LC_ALL", locale.c_str(), 1);
-        ::chdir(dir.path().c_str());
-        std::vector<char*> argv;
-        for (std::string& arg : args) {
-            argv.push_back(arg.data());
-        }
-        argv.push_back(nullptr);
-        ::execv(argv[0], argv.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    const ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadText(outPath),
-                      ReadText(errPath)};
-    std::filesystem::remove(outPath);
-    std::filesystem::remove(errPath);
-    return run;
-}
 
 std::string Logs(const testing::TempDir& dir) {
     samples::SampleLogOptions later;

@@ -437,6 +437,81 @@ class Form1Test : public QObject {
         QVERIFY(!window->isVisible());
     }
 
+    void badInputNeverFailsTheWindow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("counter"); // "-": whatever the bytes give
+        QTest::addColumn<QString>("status");  // {dir} stands for the folder
+        QByteArray noise(1 << 20, '\0');
+        for (int i = 0; i < noise.size(); ++i) {
+            noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+        }
+        QTest::newRow("empty") << "empty.kss" << QByteArray() << "#0 / 0"
+                               << "{dir}/empty.kss";
+        QTest::newRow("one FEND") << "fend.kss" << QByteArray(1, '\xC0') << "#0 / 0"
+                                  << "{dir}/fend.kss";
+        QTest::newRow("random megabyte") << "noise.kss" << noise << "-"
+                                         << "{dir}/noise.kss";
+        QTest::newRow("picture") << "p.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
+                                 << "#0 / 0"
+                                 << "{dir}/p.png";
+        QTest::newRow("folder")
+            << "folder.kss" << QByteArray("folder") << ""
+            << "{dir}/folder.kss could not be read: it is a folder, not a log file";
+    }
+
+    void badInputNeverFailsTheWindow() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, counter);
+        QFETCH(QString, status);
+        const std::string path = *dir / name.toStdString();
+        if (bytes == "folder") {
+            std::filesystem::create_directory(path);
+        } else {
+            std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+        }
+        Open({Q(path)});
+        if (counter != "-") {
+            QCOMPARE(window->Text2->text(), counter);
+        }
+        QCOMPARE(window->Text4->text(), QString(status).replace("{dir}", Path("").chopped(1)));
+        window->Option1[2]->click();
+        window->WriteCSVFile->trigger();
+        window->Command1->click();
+    }
+
+    void recordsBeyondTheLimitAreReported() {
+        for (const char* name : {"one.kss", "two.kss", "three.kss"}) {
+            testing::Bytes log;
+            for (int frame = 0; frame < 690; ++frame) { // 20010 records in each log
+                AppendKissFrame(log, testing::WodContent(frame, 1000, testing::kExampleSample));
+            }
+            testing::WriteBytes(*dir / name, log);
+        }
+        Open({Path("one.kss"), Path("two.kss"), Path("three.kss")});
+        QCOMPARE(window->Text2->text(), QString("#1 / 50000"));
+        QCOMPARE(window->Text4->text(),
+                 Path("two.kss") + ": 10030 records dropped, the table holds at most 50000");
+    }
+
+    void exportsWhoseFolderIsGoneSayWhy() {
+        const std::string folder = *dir / "logs";
+        std::filesystem::create_directory(folder);
+        WriteLog(folder + "/pass.kss", {1000});
+        Open({Q(folder + "/pass.kss")});
+        std::filesystem::remove_all(folder);
+        window->WriteCSVFile->trigger();
+        QCOMPARE(window->Text4->text(),
+                 Q(folder + "/pass.csv could not be written: cannot create a "
+                            "file in its folder (No such file or directory)"));
+        testing::WriteBytes(folder, {}); // a regular file now stands where the folder was
+        window->MnuWriteHexFile->trigger();
+        QCOMPARE(window->Text4->text(),
+                 Q(folder + "/pass.hex could not be written: cannot create a "
+                            "file in its folder (Not a directory)"));
+    }
+
     void theChartIsDrawn() {
         Open({Path("a.kss"), Path("B.kss")});
         window->show();

@@ -1,0 +1,269 @@
+// Bad input through the tool: each row is an input, what the user sees and what is kept. Nothing
+// may crash or hang, a failure names the path and the reason, no export is half-written and the
+// log is never changed.
+#include "core/kiss_reader.h"
+#include "core/kiss_writer.h"
+#include "test_support.h"
+#include "tool_runner.h"
+
+#include <atomic>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <sys/mount.h>
+#include <thread>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using testing::ReadText;
+
+Bytes RandomBytes(std::size_t size) {
+    Bytes bytes(size);
+    std::uint32_t x = 2463534242u;
+    for (auto& byte : bytes) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        byte = static_cast<std::uint8_t>(x);
+    }
+    return bytes;
+}
+
+Bytes Frames(int count, const std::function<Bytes(int)>& content) {
+    Bytes log;
+    for (int i = 0; i < count; ++i) {
+        AppendKissFrame(log, content(i));
+    }
+    return log;
+}
+
+Bytes WodFrames(int count, std::uint32_t firstTime, std::uint32_t step = 1740) {
+    return Frames(count, [&](int i) {
+        return testing::WodContent(i, firstTime + static_cast<std::uint32_t>(i) * step,
+                                   testing::kExampleSample);
+    });
+}
+
+struct Row {
+    const char* name;
+    std::function<std::vector<std::string>(const testing::TempDir&)> setUp; // gives the LOGs
+    int exitCode;
+    std::vector<std::string> inOut; // texts the summary must hold
+    std::string inErr;              // "" for none; "{dir}" stands for the folder
+};
+
+std::string Expand(std::string text, const testing::TempDir& dir) {
+    const auto at = text.find("{dir}");
+    return at == std::string::npos ? text : text.replace(at, 5, dir.path());
+}
+
+std::map<std::string, std::string> Snapshot(const testing::TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+        if (entry.is_regular_file()) {
+            files[entry.path().string()] = ReadText(entry.path().string());
+        }
+    }
+    return files;
+}
+
+class BadInput : public ::testing::TestWithParam<Row> {};
+
+TEST_P(BadInput, NeverCrashesAndSaysWhat) {
+    const Row& row = GetParam();
+    testing::TempDir dir;
+    const std::vector<std::string> logs = row.setUp(dir);
+    const auto before = Snapshot(dir);
+    std::vector<std::string> args{"--csv", "--hex"};
+    args.insert(args.end(), logs.begin(), logs.end());
+    const ToolRun run = RunTool(dir, args);
+
+    EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
+    for (const std::string& text : row.inOut) {
+        EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+    }
+    if (row.inErr.empty()) {
+        EXPECT_EQ(run.err, "");
+    } else {
+        EXPECT_NE(run.err.find(Expand(row.inErr, dir)), std::string::npos) << run.err;
+    }
+    // The logs are unchanged; only whole export files were added, no temporary ones.
+    const auto after = Snapshot(dir);
+    for (const auto& [path, contents] : before) {
+        EXPECT_EQ(after.at(path), contents) << path;
+    }
+    for (const auto& [path, contents] : after) {
+        if (!before.contains(path)) {
+            const std::string name = std::filesystem::path(path).filename();
+            EXPECT_TRUE(name.ends_with(".csv") || name.ends_with(".hex")) << path;
+            EXPECT_TRUE(row.exitCode == 0) << "files written despite a failure: " << path;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, BadInput,
+    ::testing::Values(
+        Row{"empty_file",
+            [](const auto& d) {
+                testing::WriteBytes(d / "empty.kss", {});
+                return std::vector<std::string>{"empty.kss"};
+            },
+            0,
+            {"records stored:           0", "time span:                no records"},
+            ""},
+        Row{"one_fend",
+            [](const auto& d) {
+                testing::WriteBytes(d / "fend.kss", {0xC0});
+                return std::vector<std::string>{"fend.kss"};
+            },
+            0,
+            {"frames listed:            1"},
+            ""},
+        Row{"random_megabyte",
+            [](const auto& d) {
+                testing::WriteBytes(d / "noise.kss", RandomBytes(1 << 20));
+                return std::vector<std::string>{"noise.kss"};
+            },
+            0,
+            {"logs read:                1"},
+            ""},
+        Row{"png_picture",
+            [](const auto& d) {
+                Bytes png = testing::Hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52");
+                const Bytes body = RandomBytes(4000);
+                png.insert(png.end(), body.begin(), body.end());
+                testing::WriteBytes(d / "picture.png", png);
+                return std::vector<std::string>{"picture.png"};
+            },
+            0,
+            {"logs read:                1"},
+            ""},
+        Row{"folder_as_log",
+            [](const auto& d) {
+                std::filesystem::create_directory(d / "folder.kss");
+                return std::vector<std::string>{"folder.kss"};
+            },
+            1,
+            {"logs read:                0"},
+            "{dir}/folder.kss could not be read: it is a folder, not a log file"},
+        Row{"missing_log_among_others",
+            [](const auto& d) {
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                testing::WriteBytes(d / "c.kss", WodFrames(1, 9000));
+                return std::vector<std::string>{"c.kss", "b.kss", "a.kss"};
+            },
+            1,
+            {"logs read:                1", "records stored:           29"},
+            "{dir}/b.kss could not be read: No such file or directory"},
+        Row{"frame_of_40000_bytes",
+            [](const auto& d) {
+                Bytes content = testing::WodContent(1, 1000, testing::kExampleSample);
+                content.resize(40000, 0x55);
+                testing::WriteBytes(d / "long.kss", KissFrame(content));
+                return std::vector<std::string>{"long.kss"};
+            },
+            0,
+            {"frames listed:            1", "records stored:           29"},
+            ""},
+        Row{"100000_stamp_frames",
+            [](const auto& d) {
+                testing::WriteBytes(d / "stamps.kss", Frames(100000, [](int i) {
+                                        return samples::StampFrameContent(1520000000000u + i);
+                                    }));
+                return std::vector<std::string>{"stamps.kss"};
+            },
+            0,
+            {"frames listed:            0", "stamp frames:             100000"},
+            ""},
+        Row{"maximum_times",
+            [](const auto& d) {
+                testing::WriteBytes(d / "max.kss", WodFrames(3, 0x7FFFFFFF, 0));
+                return std::vector<std::string>{"max.kss"};
+            },
+            0,
+            {"records stored:           3", "19.01.2068 03:14:07 -> 19.01.2068 03:14:07"},
+            ""},
+        Row{"60000_records_across_three_logs",
+            [](const auto& d) {
+                for (const char* name : {"one.kss", "two.kss", "three.kss"}) {
+                    testing::WriteBytes(d / name, WodFrames(690, 1000)); // 20010 records each
+                }
+                return std::vector<std::string>{"one.kss", "two.kss", "three.kss"};
+            },
+            0,
+            {"records stored:           50000", "records dropped at the 50,000 limit: 10030"},
+            ""}),
+    [](const auto& param) { return std::string(param.param.name); });
+
+TEST(BadInput, ALogWithoutReadPermission) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "a.kss", WodFrames(1, 1000));
+    std::filesystem::permissions(dir / "a.kss", std::filesystem::perms::none);
+    // Root reads anything, so as root the tool runs as the unprivileged user "nobody".
+    const int uid = ::geteuid() == 0 ? 65534 : -1;
+    if (uid != -1) {
+        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    }
+    const ToolRun run = RunTool(dir, {"--csv", "a.kss"}, "C", uid);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(dir / "a.kss could not be read: Permission denied"), std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "a.csv"));
+}
+
+TEST(BadInput, ExportIntoAFullFileSystemLeavesTheOldFileWhole) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    testing::TempDir dir;
+    const std::string mountPoint = dir / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=64k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    testing::WriteBytes(mountPoint + "/pass.kss", WodFrames(20, 1000));      // 580 records
+    testing::WriteBytes(mountPoint + "/pass.csv", testing::Hex("4F 4C 44")); // "OLD"
+    // Fill what is left of the file system.
+    testing::WriteBytes(mountPoint + "/filler", Bytes(64 * 1024, 0));
+    const ToolRun run = RunTool(dir, {"--csv", "small/pass.kss"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find(mountPoint + "/pass.csv could not be written: "), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("No space left on device"), std::string::npos) << run.err;
+    EXPECT_EQ(ReadText(mountPoint + "/pass.csv"), "OLD");
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(mountPoint)) {
+        ++files;
+    }
+    EXPECT_EQ(files, 3u); // log, old CSV and filler: no temporary file is left
+    ::umount(mountPoint.c_str());
+}
+
+TEST(BadInput, ALogThatGrowsWhileItIsReadIsReadAsItWasOpened) {
+    testing::TempDir dir;
+    const std::string path = dir / "growing.kss";
+    testing::WriteBytes(path, WodFrames(400, 1000));
+    std::atomic<bool> reading{true};
+    std::thread writer([&] {
+        const Bytes more = WodFrames(10, 900000000);
+        while (reading) {
+            std::ofstream(path, std::ios::binary | std::ios::app)
+                .write(reinterpret_cast<const char*>(more.data()),
+                       static_cast<std::streamsize>(more.size()));
+        }
+    });
+    auto state = std::make_unique<ProgramState>();
+    const LogReadResult result = ReadKissLog(path, *state, CoreCallbacks{});
+    reading = false;
+    writer.join();
+    EXPECT_TRUE(result.ok) << result.error;
+    EXPECT_GE(state->Records.RecordCount(), 400 * 29);
+}
+
+} // namespace
+} // namespace tarvolin
