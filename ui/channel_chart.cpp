@@ -3,6 +3,7 @@
 #include "core/channels.h"
 #include "core/mission_time.h"
 #include "core/value_text.h"
+#include "ui/qt_helpers.h"
 
 #include <QHelpEvent>
 #include <QToolTip>
@@ -93,8 +94,8 @@ int ChannelChart::LabelStep(std::size_t points) {
 
 bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
     const Channel& info = ChannelTable.at(static_cast<std::size_t>(channel));
-    bars_->setName(QString::fromUtf8(info.name.data(), static_cast<qsizetype>(info.name.size())));
-    unit_ = QString::fromUtf8(info.unit.data(), static_cast<qsizetype>(info.unit.size()));
+    bars_->setName(Qs(info.name));
+    unit_ = Qs(info.unit);
     const RecordTable& table = state.Records;
     const auto count = static_cast<std::size_t>(table.RecordCount());
 

@@ -5,6 +5,7 @@
 #include "export/export_commands.h"
 #include "ui/channel_chart.h"
 #include "ui/info_window.h"
+#include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
 
 #include <QApplication>
@@ -26,17 +27,8 @@
 namespace tarvolin {
 namespace {
 
-// The layout is given in twips; at 96 dots per inch a pixel is 15 twips.
-constexpr int Px(int twips) {
-    return twips / 15;
-}
-
 QRect TwipsRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
-}
-
-QString Qs(std::string_view text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
 }
 
 QFont SansFont(double points, bool bold = false) {

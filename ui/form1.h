@@ -92,7 +92,6 @@ class Form1 : public QMainWindow {
     Config config_;
     UiSeams seams_;
     char separator_ = '.';
-    int selectedChannel_ = -1;
     bool loading_ = false;
     bool exitRequested_ = false;
     std::string callSigns_;

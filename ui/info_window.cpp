@@ -1,5 +1,6 @@
 #include "ui/info_window.h"
 
+#include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
 
 #include <QFrame>
@@ -9,10 +10,6 @@
 
 namespace tarvolin {
 namespace {
-
-constexpr int Px(int twips) {
-    return twips / 15;
-}
 
 constexpr const char* kDisclaimer =
     "THE SOFTWARE IS PROVIDED \"AS IS\" AND THE AUTHOR DISCLAIMS ALL WARRANTIES WITH REGARD TO "

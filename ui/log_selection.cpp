@@ -2,6 +2,7 @@
 #include "ui/form1.h"
 
 #include "core/log_loader.h"
+#include "ui/qt_helpers.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -21,9 +22,7 @@ CoreCallbacks Form1::Callbacks() {
         }
     };
     callbacks.ShowMessage = [this](std::string_view text) {
-        seams_.showMessage(this, "Tarvolin Telemetry Decoder",
-                           QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())),
-                           QMessageBox::Information);
+        seams_.showMessage(this, "Tarvolin Telemetry Decoder", Qs(text), QMessageBox::Information);
     };
     return callbacks;
 }

@@ -6,6 +6,7 @@
 #include "core/mission_time.h"
 #include "core/record_texts.h"
 #include "ui/channel_chart.h"
+#include "ui/qt_helpers.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -59,16 +60,11 @@ void Form1::SelectChannel(int index) {
     if (index < 0 || index >= kChannelCount) {
         return;
     }
-    selectedChannel_ = index;
     const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
-    QString caption =
-        QString::fromUtf8(channel.name.data(), static_cast<qsizetype>(channel.name.size()));
-    const QString name = caption;
+    const QString name = Qs(channel.name);
+    QString caption = name;
     if (!channel.unit.empty()) {
-        caption +=
-            " (" +
-            QString::fromUtf8(channel.unit.data(), static_cast<qsizetype>(channel.unit.size())) +
-            ")";
+        caption += " (" + Qs(channel.unit) + ")";
     }
     Frame1->setTitle(caption);
     for (int i = 0; i < kChannelCount; ++i) {
