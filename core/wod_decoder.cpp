@@ -1,5 +1,6 @@
 #include "core/wod_decoder.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -120,24 +121,26 @@ void DecodeWodFrame(ProgramState& state, const CoreCallbacks& callbacks, LogStat
         return;
     }
     const std::int32_t sequence = ReadUInt16LE(b, kSequence) & 0x3FFF;
-    for (int sample = 0; sample < kSamplesPerFrame; ++sample) {
-        // A sample counts only when all its bytes belong to this frame; bytes that earlier
-        // frames left in the buffer never reach a record.
-        const std::size_t lastPosition = kFirstSample + kSampleSize * sample + kSampleSize - 1;
-        if (lastPosition > state.FrameLength) {
-            break;
-        }
-        const std::int64_t time =
-            std::int64_t{*firstTime} + std::int64_t{kSecondsBetweenSamples} * sample;
-        if (time > std::numeric_limits<std::int32_t>::max()) {
-            break;
-        }
+    // A sample counts only when all its bytes belong to this frame (bytes that earlier frames
+    // left in the buffer never reach a record) and its time fits a signed 32-bit number.
+    const std::size_t lastOfFirstSample = kFirstSample + kSampleSize - 1;
+    const std::int64_t inFrame =
+        state.FrameLength < lastOfFirstSample
+            ? 0
+            : static_cast<std::int64_t>((state.FrameLength - lastOfFirstSample) / kSampleSize) + 1;
+    const std::int64_t inTime =
+        (std::int64_t{std::numeric_limits<std::int32_t>::max()} - *firstTime) /
+            kSecondsBetweenSamples +
+        1;
+    const int samples =
+        static_cast<int>(std::min({std::int64_t{kSamplesPerFrame}, inFrame, inTime}));
+    for (int sample = 0; sample < samples; ++sample) {
         TlmRecord* slot = state.Records.NextFreeSlot();
         if (slot == nullptr) {
-            ++stats.recordsDropped;
-            continue;
+            stats.recordsDropped += static_cast<std::uint64_t>(samples - sample);
+            break;
         }
-        WriteSample(*slot, b, sample, sequence, static_cast<std::int32_t>(time));
+        WriteSample(*slot, b, sample, sequence, *firstTime + kSecondsBetweenSamples * sample);
         state.Records.CommitNext();
         ++stats.recordsStored;
     }
