@@ -52,7 +52,7 @@ QLineEdit* ReadOnlyBox(QWidget* parent, const QRect& place) {
     auto* box = new QLineEdit(parent);
     box->setGeometry(place);
     box->setReadOnly(true);
-    box->setFocusPolicy(Qt::NoFocus);
+    box->setFocusPolicy(Qt::ClickFocus); // its text can be selected and copied
     return box;
 }
 
