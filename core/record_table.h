@@ -31,11 +31,12 @@ class RecordTable {
 
     // Stores the record in slot RecordCount + 1; false when the table is full.
     bool Append(const TlmRecord& record) {
-        if (count_ >= kMaxRecords) {
+        TlmRecord* slot = NextFreeSlot();
+        if (slot == nullptr) {
             return false;
         }
-        ++count_;
-        slots_[static_cast<size_t>(count_)] = record;
+        *slot = record;
+        CommitNext();
         return true;
     }
 

@@ -8,9 +8,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);
-    tarvolin::Config config{"\x01" "default", true};
+    tarvolin::Config config{"\x01"
+                            "default",
+                            true};
     tarvolin::ApplyConfigText(text, config);
-    if (config.ImagePath != "\x01" "default" && text.find(config.ImagePath) == std::string_view::npos) {
+    if (config.ImagePath != "\x01"
+                            "default" &&
+        text.find(config.ImagePath) == std::string_view::npos) {
         std::abort();
     }
     return 0;
