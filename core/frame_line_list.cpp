@@ -3,10 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
-#include <new>
-#include <sys/mman.h>
 
 namespace tarvolin {
 namespace {
@@ -35,33 +32,13 @@ std::string ByteToHex(std::uint8_t byte) {
     return {kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
 }
 
-void FrameLineList::FreeChunk::operator()(std::uint8_t* chunk) const {
-    std::free(chunk);
-}
-
-namespace {
-
-// Chunks are aligned to, and asked to be backed by, huge pages where the system offers them:
-// a large log then costs a few hundred page faults instead of tens of thousands.
-std::uint8_t* NewChunk(std::size_t size) {
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    void* chunk = std::aligned_alloc(kHugePage, size);
-    if (chunk == nullptr) {
-        throw std::bad_alloc();
-    }
-    //::madvise(chunk, size, MADV_HUGEPAGE);
-    return static_cast<std::uint8_t*>(chunk);
-}
-
-} // namespace
-
 void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
     const std::uint8_t* source = rawContent.data();
     std::size_t left = rawContent.size();
     while (left > 0) {
         const std::size_t offset = used_ % kChunkSize;
         if (offset == 0 && used_ / kChunkSize == chunks_.size()) {
-            chunks_.emplace_back(NewChunk(kChunkSize));
+            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
         }
         const std::size_t take = std::min(left, kChunkSize - offset);
         std::memcpy(chunks_[used_ / kChunkSize].get() + offset, source, take);

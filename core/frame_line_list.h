@@ -28,11 +28,8 @@ class FrameLineList {
     std::vector<std::uint8_t> Frame(std::size_t index) const;
 
   private:
-    static constexpr std::size_t kChunkSize = std::size_t{4} << 20;
-    struct FreeChunk {
-        void operator()(std::uint8_t* chunk) const;
-    };
-    std::vector<std::unique_ptr<std::uint8_t[], FreeChunk>> chunks_;
+    static constexpr std::size_t kChunkSize = std::size_t{1} << 20;
+    std::vector<std::unique_ptr<std::uint8_t[]>> chunks_;
     std::vector<std::uint64_t> ends_; // end offset of each frame in the concatenated bytes
     std::size_t used_ = 0;
 
