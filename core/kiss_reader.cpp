@@ -121,6 +121,7 @@ void KissStreamReader::HandleFrame(std::span<const std::uint8_t> content) {
         const std::uint8_t* runEnd = escape == nullptr ? end : escape;
         const auto run = static_cast<std::size_t>(runEnd - p);
         if (length < kFrameBufferSize) {
+            // memmove stays a library call; an inlined memcpy became a slow `rep movs` here.
             std::memmove(buffer + length, p, std::min(run, kFrameBufferSize - length));
         }
         length += run;

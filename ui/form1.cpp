@@ -159,7 +159,7 @@ void Form1::BuildControls() {
     HScroll1->setRange(1, 1);
     HScroll1->setSingleStep(1);
     HScroll1->setPageStep(1);
-    HScroll1->setTracking(false); // the view follows the thumb once it is released
+    HScroll1->setTracking(false);              // the view follows the thumb once it is released
     HScroll1->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
     HScroll1->setEnabled(false);
     connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1Changed);

@@ -18,7 +18,7 @@ void Form1::Command1Clicked() {
         SetStatus(std::string(kNoInputFile));
         return;
     }
-    const bool buttonShown = Command1->isVisible();
+    const bool buttonHidden = Command1->isHidden(); // conf.ini may hide it
     Check1->hide();
     Command1->hide();
     QApplication::processEvents();
@@ -28,7 +28,7 @@ void Form1::Command1Clicked() {
                                   ? std::string("it is the log itself")
                                   : WriteBitmapFile(picture, bitmap);
     Check1->show();
-    Command1->setVisible(buttonShown);
+    Command1->setHidden(buttonHidden);
     if (!error.empty()) {
         SetStatus(bitmap + " could not be written: " + error);
         return;
