@@ -1,11 +1,11 @@
 // tarvolin-decode: reads KISS logs as one Open command of the window would, prints what it found
 // and writes the CSV, TLM and HEX files beside the last log.
-#include "app/decimal_separator.h"
 #include "app/decode_options.h"
 #include "core/log_loader.h"
 #include "core/mission_time.h"
 #include "core/record_texts.h"
 #include "export/export_commands.h"
+#include "platform/decimal_separator.h"
 
 #include <cstdio>
 #include <filesystem>
@@ -43,10 +43,10 @@ void PrintSummary(const LoadReport& report, const ProgramState& state) {
                 static_cast<unsigned long long>(stats.stampFrames));
     std::printf("whole-orbit-data frames:  %llu\n",
                 static_cast<unsigned long long>(stats.wodFrames));
-    std::printf("records stored:           %d\n", state.Records.RecordCount());
+    std::printf("records stored:           %d\n", state.records.RecordCount());
     std::printf("records dropped at the 50,000 limit: %llu\n",
                 static_cast<unsigned long long>(stats.recordsDropped));
-    if (const auto range = RecordTimeRange(state.Records)) {
+    if (const auto range = RecordTimeRange(state.records)) {
         std::printf("time span:                %s -> %s\n", RecordTimeText(range->first).c_str(),
                     RecordTimeText(range->second).c_str());
     } else {
@@ -84,7 +84,7 @@ int main(int argc, char** argv) {
     for (const std::string& log : options->logs) {
         logs.push_back(AbsolutePath(log));
     }
-    const LoadReport report = OpenLogs(state, CoreCallbacks{}, logs);
+    const LoadReport report = OpenLogs(state, logs);
     if (!options->quiet) {
         PrintSummary(report, state);
     }
@@ -93,24 +93,24 @@ int main(int argc, char** argv) {
                      report.failedPath.c_str(), report.reason.c_str());
         return 1;
     }
-    if (options->tlmRecord && *options->tlmRecord > state.Records.RecordCount()) {
+    if (options->tlmRecord && *options->tlmRecord > state.records.RecordCount()) {
         std::fprintf(stderr, "tarvolin-decode: --tlm %d: the logs hold %d records\n%s",
-                     *options->tlmRecord, state.Records.RecordCount(), kUsage);
+                     *options->tlmRecord, state.records.RecordCount(), kUsage);
         return 2;
     }
 
     const char separator = SystemDecimalSeparator();
     bool ok = true;
     if (options->csv) {
-        ok = Report(WriteCSVFile(state, separator)) && ok;
+        ok = Report(WriteCsvFile(state.records, state.currentLogPath, separator)) && ok;
     }
     if (options->hex) {
-        ok = Report(WriteHEXFile(state)) && ok;
+        ok = Report(WriteHexFile(state.frameLines, state.currentLogPath)) && ok;
     }
     if (options->tlmRecord) {
         const RecordTexts texts =
-            RecordDisplayTexts(state.Records.Slot(*options->tlmRecord), separator);
-        ok = Report(WriteTLMFile(state, texts)) && ok;
+            RecordDisplayTexts(state.records.Slot(*options->tlmRecord), separator);
+        ok = Report(WriteTlmFile(texts, state.currentLogPath)) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,7 +1,10 @@
 // Reading and decoding a large log, and the CSV and HEX exports.
 #include "comparison_reporter.h"
 
+#include "core/frame_handler.h"
 #include "core/kiss_reader.h"
+#include "core/log_file.h"
+#include "core/program_state.h"
 #include "export/atomic_file.h"
 #include "export/csv_export.h"
 #include "export/export_commands.h"
@@ -37,6 +40,11 @@ const std::string& LargeLog() {
     return path;
 }
 
+void ReadInto(ProgramState& program, const std::string& path) {
+    FrameHandler handler(program.frameBuffer, &program.frameLines, program.records);
+    ReadKissLog(path, std::ref(handler));
+}
+
 std::int64_t FileSize(const std::string& path) {
     return static_cast<std::int64_t>(std::filesystem::file_size(path));
 }
@@ -65,28 +73,28 @@ void BM_ReadAndDecode(benchmark::State& state) {
     auto program = std::make_unique<ProgramState>();
     for (auto _ : state) {
         state.PauseTiming();
-        program->Records.Reset();
-        program->FrameHexList = {};
+        program->records.Reset();
+        program->frameLines = {};
         state.ResumeTiming();
-        ReadKissLog(path, *program, CoreCallbacks{});
+        ReadInto(*program, path);
     }
     state.SetBytesProcessed(state.iterations() * FileSize(path));
-    state.counters["records"] = program->Records.RecordCount();
-    state.counters["frames"] = static_cast<double>(program->FrameHexList.size());
+    state.counters["records"] = program->records.RecordCount();
+    state.counters["frames"] = static_cast<double>(program->frameLines.Size());
 }
 BENCHMARK(BM_ReadAndDecode)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_HexExport(benchmark::State& state) {
     auto program = std::make_unique<ProgramState>();
-    ReadKissLog(LargeLog(), *program, CoreCallbacks{});
-    program->CurrentLogPath = LargeLog();
+    ReadInto(*program, LargeLog());
+    program->currentLogPath = LargeLog();
     for (auto _ : state) {
-        if (!WriteHEXFile(*program).written) {
+        if (!WriteHexFile(program->frameLines, program->currentLogPath).written) {
             state.SkipWithError("HEX file not written");
         }
     }
     state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(program->FrameHexList.FrameBytes()));
+                            static_cast<std::int64_t>(program->frameLines.FrameBytes()));
     std::filesystem::remove(HexPathFor(LargeLog()));
 }
 BENCHMARK(BM_HexExport)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -95,9 +103,9 @@ BENCHMARK(BM_HexExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 // pieces, through the same temporary-file-and-rename path.
 void BM_PlainWriteOfHexSizedText(benchmark::State& state) {
     auto program = std::make_unique<ProgramState>();
-    ReadKissLog(LargeLog(), *program, CoreCallbacks{});
+    ReadInto(*program, LargeLog());
     const std::size_t textBytes =
-        3 * program->FrameHexList.FrameBytes() + 7 * program->FrameHexList.size();
+        3 * program->frameLines.FrameBytes() + 7 * program->frameLines.Size();
     const std::string piece(std::size_t{1} << 20, 'A');
     const std::string path = std::filesystem::temp_directory_path() / "tarvolin-bench-floor.txt";
     for (auto _ : state) {
@@ -110,7 +118,7 @@ void BM_PlainWriteOfHexSizedText(benchmark::State& state) {
         writer.Commit();
     }
     state.SetBytesProcessed(state.iterations() *
-                            static_cast<std::int64_t>(program->FrameHexList.FrameBytes()));
+                            static_cast<std::int64_t>(program->frameLines.FrameBytes()));
     std::filesystem::remove(path);
 }
 BENCHMARK(BM_PlainWriteOfHexSizedText)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -120,19 +128,18 @@ void BM_CsvExport50000Records(benchmark::State& state) {
     samples::SampleLogOptions options;
     options.wodFrames = 1725; // 50025 samples, of which 50000 fit the table
     const auto bytes = samples::BuildSampleLog(options);
-    LogStats stats;
-    CoreCallbacks callbacks;
-    KissStreamReader reader(*program, callbacks, stats);
+    FrameHandler handler(program->frameBuffer, &program->frameLines, program->records);
+    KissStreamReader reader(std::ref(handler));
     reader.Feed(bytes);
     reader.Finish();
-    program->CurrentLogPath = std::filesystem::temp_directory_path() / "tarvolin-bench-csv.kss";
+    program->currentLogPath = std::filesystem::temp_directory_path() / "tarvolin-bench-csv.kss";
     for (auto _ : state) {
-        if (!WriteCSVFile(*program, '.').written) {
+        if (!WriteCsvFile(program->records, program->currentLogPath, '.').written) {
             state.SkipWithError("CSV file not written");
         }
     }
-    state.SetItemsProcessed(state.iterations() * program->Records.RecordCount());
-    std::filesystem::remove(CsvPathFor(program->CurrentLogPath));
+    state.SetItemsProcessed(state.iterations() * program->records.RecordCount());
+    std::filesystem::remove(CsvPathFor(program->currentLogPath));
 }
 BENCHMARK(BM_CsvExport50000Records)->Unit(benchmark::kMillisecond)->UseRealTime();
 

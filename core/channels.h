@@ -13,7 +13,7 @@ struct Channel {
     std::string_view unit;
 };
 
-// The nine housekeeping channels; the index is the index into TlmRecord::Values.
+// The nine housekeeping channels; the index is the index into TlmRecord::values.
 inline constexpr std::array<Channel, kChannelCount> ChannelTable{{
     {0, "Sequence", ""},
     {1, "Mode", ""},

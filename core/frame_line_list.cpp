@@ -28,10 +28,6 @@ static_assert(std::endian::native == std::endian::little, "the hex table assumes
 
 } // namespace
 
-std::string ByteToHex(std::uint8_t byte) {
-    return {kHexDigits[byte >> 4], kHexDigits[byte & 0x0F]};
-}
-
 void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
     const std::uint8_t* source = rawContent.data();
     std::size_t left = rawContent.size();

@@ -9,9 +9,6 @@
 
 namespace tarvolin {
 
-// Two upper-case hexadecimal digits: 0x0A gives "0A".
-std::string ByteToHex(std::uint8_t byte);
-
 // The list of frame lines ("C0 00 41 C0"), one per frame read, stamp frames excepted. It keeps
 // each frame's raw (still escaped) bytes in fixed-size chunks and forms a line only when asked,
 // so it needs little more memory than the frames themselves. Lines are only ever appended.
@@ -19,7 +16,7 @@ class FrameLineList {
   public:
     void Append(std::span<const std::uint8_t> rawContent);
 
-    std::size_t size() const { return ends_.size(); }
+    std::size_t Size() const { return ends_.size(); }
     std::size_t FrameBytes() const { return used_; }
 
     // Appends line i (without line end) to out.

@@ -1,6 +1,6 @@
 #include "core/kiss_writer.h"
 
-#include "core/kiss_reader.h"
+#include "core/kiss_bytes.h"
 
 namespace tarvolin {
 

@@ -1,6 +1,6 @@
 #include "core/log_loader.h"
 
-#include "core/kiss_reader.h"
+#include "core/frame_handler.h"
 
 #include <algorithm>
 
@@ -27,25 +27,28 @@ std::vector<std::string> SortLogPaths(std::vector<std::string> paths) {
     return paths;
 }
 
-LoadReport OpenLogs(ProgramState& state, const CoreCallbacks& callbacks,
-                    std::vector<std::string> chosenPaths, const BeforeLogHook& beforeLog) {
-    InitChannels(state);
-    state.SelectedFiles = SortLogPaths(std::move(chosenPaths));
-    return LoadSelectedLogs(state, callbacks, beforeLog);
+LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
+                    const LoadHooks& hooks) {
+    state.records.Reset();
+    state.selectedFiles = SortLogPaths(std::move(chosenPaths));
+    return LoadSelectedLogs(state, hooks);
 }
 
-LoadReport LoadSelectedLogs(ProgramState& state, const CoreCallbacks& callbacks,
-                            const BeforeLogHook& beforeLog) {
+LoadReport LoadSelectedLogs(ProgramState& state, const LoadHooks& hooks) {
     LoadReport report;
-    // A copy: a front end may change SelectedFiles while it handles events between two logs.
-    const std::vector<std::string> logs = state.SelectedFiles;
+    // A copy: a front end may change selectedFiles while it handles events between two logs.
+    const std::vector<std::string> logs = state.selectedFiles;
     for (const std::string& path : logs) {
-        state.CurrentLogPath = path;
-        if (beforeLog && !beforeLog(path)) {
+        state.currentLogPath = path;
+        if (hooks.beforeLog && !hooks.beforeLog(path)) {
             break;
         }
-        LogReadResult result = ReadKissLog(path, state, callbacks);
-        report.stats += result.stats;
+        FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+        const LogReadResult result = ReadKissLog(path, std::ref(handler));
+        report.stats += handler.Stats();
+        if (result.opened && hooks.afterLog) {
+            hooks.afterLog(path, handler.Stats());
+        }
         if (!result.ok) {
             report.failed = true;
             report.failedPath = path;
@@ -61,11 +64,11 @@ std::optional<std::pair<std::int32_t, std::int32_t>> RecordTimeRange(const Recor
     if (table.RecordCount() == 0) {
         return std::nullopt;
     }
-    std::int32_t earliest = table.Slot(1).Time;
+    std::int32_t earliest = table.Slot(1).time;
     std::int32_t latest = earliest;
     for (std::int32_t slot = 2; slot <= table.RecordCount(); ++slot) {
-        earliest = std::min(earliest, table.Slot(slot).Time);
-        latest = std::max(latest, table.Slot(slot).Time);
+        earliest = std::min(earliest, table.Slot(slot).time);
+        latest = std::max(latest, table.Slot(slot).time);
     }
     return std::make_pair(earliest, latest);
 }

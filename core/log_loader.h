@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/log_file.h"
+#include "core/log_stats.h"
 #include "core/program_state.h"
 
 #include <cstdint>
@@ -22,19 +24,23 @@ struct LoadReport {
     std::string reason;
 };
 
-// Called just before each log is read, after CurrentLogPath was set to it; false stops the
-// loading there (the program is being closed).
-using BeforeLogHook = std::function<bool(const std::string& path)>;
+// What a front end does around each log of a load.
+struct LoadHooks {
+    // Just before a log is read, after currentLogPath was set to it; false stops the loading
+    // there (the program is being closed).
+    std::function<bool(const std::string& path)> beforeLog;
+    // After each log whose reading began, with what it found.
+    std::function<void(const std::string& path, const LogStats& stats)> afterLog;
+};
 
-// One Open command for a made choice: resets the record table, keeps the sorted choice as
-// SelectedFiles and reads the logs in that order.
-LoadReport OpenLogs(ProgramState& state, const CoreCallbacks& callbacks,
-                    std::vector<std::string> chosenPaths, const BeforeLogHook& beforeLog = {});
+// One Open command for a made choice: empties the record table, keeps the sorted choice as
+// selectedFiles and reads the logs in that order.
+LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
+                    const LoadHooks& hooks = {});
 
-// Reads every log of SelectedFiles into the table, in order. Stops at the first log that cannot
+// Reads every log of selectedFiles into the table, in order. Stops at the first log that cannot
 // be read; the logs before it stay read.
-LoadReport LoadSelectedLogs(ProgramState& state, const CoreCallbacks& callbacks,
-                            const BeforeLogHook& beforeLog = {});
+LoadReport LoadSelectedLogs(ProgramState& state, const LoadHooks& hooks = {});
 
 // The earliest and latest time among the stored records.
 std::optional<std::pair<std::int32_t, std::int32_t>> RecordTimeRange(const RecordTable& table);

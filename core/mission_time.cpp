@@ -1,49 +1,43 @@
 #include "core/mission_time.h"
 
+#include <chrono>
+
 namespace tarvolin {
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-// Days from 0000-03-01 (proleptic Gregorian) to 2000-01-01.
-constexpr std::int64_t kEpochDaysFromCivilZero = 730425;
+using std::chrono::days;
+using std::chrono::sys_days;
+using std::chrono::year_month_day;
+using namespace std::chrono_literals;
 
-// Howard Hinnant's days-to-civil conversion, counting days from 0000-03-01.
-DateTime CivilFromDays(std::int64_t days) {
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra =
-        (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153; // 0 = March
-    DateTime date{};
-    date.day = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    date.month = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    date.year = static_cast<int>(yearOfEra + era * 400 + (date.month <= 2 ? 1 : 0));
-    return date;
-}
+constexpr std::int64_t kSecondsPerDay = 86400;
+constexpr sys_days kMissionEpoch{year_month_day{2000y / std::chrono::January / 1}};
+// The years a date can hold; beyond them the date is empty.
+constexpr std::int64_t kFirstDay =
+    (sys_days{year_month_day{100y / std::chrono::January / 1}} - kMissionEpoch).count();
+constexpr std::int64_t kLastDay =
+    (sys_days{year_month_day{9999y / std::chrono::December / 31}} - kMissionEpoch).count();
 
 } // namespace
 
 std::optional<DateTime> MissionTimeToDate(std::int64_t seconds) {
-    // Keep the arithmetic far from overflow; anything this large is outside years 100..9999.
-    constexpr std::int64_t kLimit = std::int64_t{1} << 40;
-    if (seconds > kLimit || seconds < -kLimit) {
-        return std::nullopt;
-    }
-    std::int64_t days = seconds / kSecondsPerDay;
+    // Floor division, so negative times fall on the day before the epoch.
+    std::int64_t dayNumber = seconds / kSecondsPerDay;
     std::int64_t secondOfDay = seconds % kSecondsPerDay;
     if (secondOfDay < 0) {
         secondOfDay += kSecondsPerDay;
-        --days;
+        --dayNumber;
     }
-    DateTime date = CivilFromDays(days + kEpochDaysFromCivilZero);
-    if (date.year < 100 || date.year > 9999) {
+    if (dayNumber < kFirstDay || dayNumber > kLastDay) {
         return std::nullopt;
     }
-    date.hour = static_cast<int>(secondOfDay / 3600);
-    date.minute = static_cast<int>(secondOfDay / 60 % 60);
-    date.second = static_cast<int>(secondOfDay % 60);
-    return date;
+    const year_month_day date{kMissionEpoch + days{dayNumber}};
+    return DateTime{static_cast<int>(date.year()),
+                    static_cast<int>(static_cast<unsigned>(date.month())),
+                    static_cast<int>(static_cast<unsigned>(date.day())),
+                    static_cast<int>(secondOfDay / 3600),
+                    static_cast<int>(secondOfDay / 60 % 60),
+                    static_cast<int>(secondOfDay % 60)};
 }
 
 void AppendRecordTimeText(std::string& out, std::int64_t seconds) {

@@ -12,8 +12,8 @@ namespace tarvolin {
 // One one-minute sample. Channel 0 holds a signed 32-bit sequence number, channel 1 an unsigned
 // byte, channels 2 to 8 doubles; all fit a double exactly. An empty value was never written.
 struct TlmRecord {
-    std::array<std::optional<double>, kChannelCount> Values{};
-    std::int32_t Time = 0; // MissionTime seconds
+    std::array<std::optional<double>, kChannelCount> values{};
+    std::int32_t time = 0; // MissionTime seconds
 };
 
 inline constexpr std::int32_t kMaxRecords = 50000;

@@ -24,7 +24,7 @@ std::string ModeText(double mode) {
 RecordTexts RecordDisplayTexts(const TlmRecord& record, char decimalSeparator) {
     RecordTexts texts;
     for (int channel = 0; channel < kChannelCount; ++channel) {
-        const auto& value = record.Values[static_cast<size_t>(channel)];
+        const auto& value = record.values[static_cast<size_t>(channel)];
         if (!value) {
             continue;
         }

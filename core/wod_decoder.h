@@ -1,37 +1,38 @@
 #pragma once
 
-#include "core/program_state.h"
+#include "core/frame_buffer.h"
+#include "core/record_table.h"
 
+#include <array>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 
 namespace tarvolin {
 
-using MessageSink = std::function<void(std::string_view)>;
+// "SOURCE -> DEST  ": the six characters of each call sign around " -> ".
+using CallSigns = std::array<char, 16>;
 
-inline constexpr std::string_view kStartAfterEndMessage =
-    "Start record can not be greater then End record...!";
+inline std::string_view CallSignsText(const CallSigns& callSigns) {
+    return {callSigns.data(), callSigns.size()};
+}
 
-// Combines bytes[first..last], least significant first. last <= 0 means the highest index. The
-// last byte counts as signed unless isUnsigned. first > last or first < 0: reports
-// kStartAfterEndMessage through message and returns -1. An index outside bytes gives 0.
-double BytesToNumber(std::span<const std::uint8_t> bytes, std::int32_t first, std::int32_t last,
-                     bool isUnsigned, const MessageSink& message = {});
-
-using FrameBufferBytes = std::array<std::uint8_t, kFrameBufferSize + 1>;
+struct WodDecodeResult {
+    CallSigns callSigns{};
+    bool wholeOrbitData = false; // the frame passed the type test
+    std::uint32_t recordsStored = 0;
+    std::uint32_t recordsDropped = 0; // not stored because the table was full
+};
 
 // Big-endian unsigned 32-bit value at positions position..position+3; empty when it does not fit
 // a signed 32-bit integer or the positions lie outside the buffer.
-std::optional<std::int32_t> ReadUInt32BE(const FrameBufferBytes& buffer, int position);
+std::optional<std::int32_t> ReadUInt32BE(const FrameBuffer& frame, int position);
 
 // Little-endian unsigned 16-bit value at positions position, position+1 (0 when outside).
-std::int32_t ReadUInt16LE(const FrameBufferBytes& buffer, int position);
+std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position);
 
-// Decodes the frame in state.FrameBuffer: shows its call signs, then, for a whole-orbit-data frame,
+// Decodes the frame in the buffer: reads its call signs, then, for a whole-orbit-data frame,
 // appends one record for each of its 29 samples that lies wholly inside the frame's own bytes.
-void DecodeWodFrame(ProgramState& state, const CoreCallbacks& callbacks, LogStats& stats);
+WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records);
 
 } // namespace tarvolin

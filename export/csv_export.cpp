@@ -15,9 +15,9 @@ std::string CsvHeaderLine() {
 }
 
 void AppendCsvRecordLine(std::string& out, const TlmRecord& record, char decimalSeparator) {
-    AppendRecordTimeText(out, record.Time);
+    AppendRecordTimeText(out, record.time);
     out.push_back(';');
-    for (const auto& value : record.Values) {
+    for (const auto& value : record.values) {
         if (value) {
             AppendValueText(out, *value, decimalSeparator);
         }

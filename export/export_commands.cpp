@@ -34,47 +34,45 @@ ExportOutcome WriteExportFile(const std::string& path, const std::string& logPat
     return Written(path);
 }
 
-ExportOutcome WriteCSVFile(const ProgramState& state, char decimalSeparator) {
-    if (state.CurrentLogPath.empty()) {
+ExportOutcome WriteCsvFile(const RecordTable& records, const std::string& logPath,
+                           char decimalSeparator) {
+    if (logPath.empty()) {
         return NoInputFile();
     }
-    return WriteExportFile(CsvPathFor(state.CurrentLogPath), state.CurrentLogPath,
-                           [&](AtomicFileWriter& writer) {
-                               return writer.Write(CsvFileText(state.Records, decimalSeparator));
-                           });
+    return WriteExportFile(CsvPathFor(logPath), logPath, [&](AtomicFileWriter& writer) {
+        return writer.Write(CsvFileText(records, decimalSeparator));
+    });
 }
 
-ExportOutcome WriteTLMFile(const ProgramState& state, const RecordTexts& valueTexts) {
-    if (state.CurrentLogPath.empty()) {
+ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& logPath) {
+    if (logPath.empty()) {
         return NoInputFile();
     }
-    return WriteExportFile(
-        TlmPathFor(state.CurrentLogPath), state.CurrentLogPath,
-        [&](AtomicFileWriter& writer) { return writer.Write(TlmReportText(valueTexts)); });
+    return WriteExportFile(TlmPathFor(logPath), logPath, [&](AtomicFileWriter& writer) {
+        return writer.Write(TlmReportText(valueTexts));
+    });
 }
 
-ExportOutcome WriteHEXFile(const ProgramState& state) {
-    if (state.CurrentLogPath.empty()) {
+ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath) {
+    if (logPath.empty()) {
         return NoInputFile();
     }
     // Lines are formed piece by piece, so a large frame list never exists twice as text.
-    return WriteExportFile(HexPathFor(state.CurrentLogPath), state.CurrentLogPath,
-                           [&](AtomicFileWriter& writer) {
-                               constexpr std::size_t kPiece = std::size_t{1} << 20;
-                               const FrameLineList& list = state.FrameHexList;
-                               std::string lines;
-                               for (std::size_t i = 0; i < list.size(); ++i) {
-                                   list.AppendLine(i, lines);
-                                   lines.append("\r\n");
-                                   if (lines.size() >= kPiece) {
-                                       if (!writer.Write(lines)) {
-                                           return false;
-                                       }
-                                       lines.clear();
-                                   }
-                               }
-                               return writer.Write(lines);
-                           });
+    return WriteExportFile(HexPathFor(logPath), logPath, [&](AtomicFileWriter& writer) {
+        constexpr std::size_t kPiece = std::size_t{1} << 20;
+        std::string lines;
+        for (std::size_t i = 0; i < frameLines.Size(); ++i) {
+            frameLines.AppendLine(i, lines);
+            lines.append("\r\n");
+            if (lines.size() >= kPiece) {
+                if (!writer.Write(lines)) {
+                    return false;
+                }
+                lines.clear();
+            }
+        }
+        return writer.Write(lines);
+    });
 }
 
 } // namespace tarvolin

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "core/program_state.h"
+#include "core/frame_line_list.h"
+#include "core/record_table.h"
 #include "core/record_texts.h"
 
 #include "export/atomic_file.h"
@@ -19,11 +20,13 @@ struct ExportOutcome {
     std::string status; // the status line's text
 };
 
-// The three file exports, named after CurrentLogPath. Each reports "no input file" when no log
-// was opened, "<path> has been written" once the file is complete, or why it could not be.
-ExportOutcome WriteCSVFile(const ProgramState& state, char decimalSeparator);
-ExportOutcome WriteTLMFile(const ProgramState& state, const RecordTexts& valueTexts);
-ExportOutcome WriteHEXFile(const ProgramState& state);
+// The three file exports, named after the log read last (logPath). Each reports "no input file"
+// when no log was read, "<path> has been written" once the file is complete, or why it could not
+// be written.
+ExportOutcome WriteCsvFile(const RecordTable& records, const std::string& logPath,
+                           char decimalSeparator);
+ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& logPath);
+ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath);
 
 // Writes what produce gives to path through a temporary file, unless path is the log itself.
 ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,

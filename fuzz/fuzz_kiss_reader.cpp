@@ -1,8 +1,11 @@
 // Any bytes as a log. Checks the reader and decoder against a plain re-statement of the framing
 // and decoding rules: the same frame lines, and the same records, each made only of its own
 // frame's bytes, never more than 50,000.
+#include "core/frame_handler.h"
 #include "core/kiss_reader.h"
 #include "core/program_state.h"
+
+#include <functional>
 
 #include <cstdint>
 #include <cstdlib>
@@ -50,8 +53,8 @@ void Decode(const Bytes& f, Expected& e) {
             return;
         }
         tarvolin::TlmRecord r;
-        r.Time = static_cast<std::int32_t>(time);
-        r.Values = {sequence,
+        r.time = static_cast<std::int32_t>(time);
+        r.values = {sequence,
                     static_cast<double>(f[p]),
                     f[p + 1] / 125.0 + 2,
                     1000 * (f[p + 2] / 34.0 - 2.5),
@@ -93,11 +96,10 @@ Expected Reference(const std::uint8_t* data, std::size_t size) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static auto* state = new tarvolin::ProgramState;
-    state->Records.Reset();
-    state->FrameHexList = {};
-    tarvolin::LogStats stats;
-    tarvolin::CoreCallbacks callbacks;
-    tarvolin::KissStreamReader reader(*state, callbacks, stats);
+    state->records.Reset();
+    state->frameLines = {};
+    tarvolin::FrameHandler handler(state->frameBuffer, &state->frameLines, state->records);
+    tarvolin::KissStreamReader reader(std::ref(handler));
     // Two pieces, so frames also cross a boundary between reads.
     const std::size_t half = size / 2;
     reader.Feed({data, half});
@@ -105,19 +107,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     reader.Finish();
 
     const Expected expected = Reference(data, size);
-    if (state->Records.RecordCount() > 50000 ||
-        state->FrameHexList.size() != expected.listed.size() ||
-        static_cast<std::size_t>(state->Records.RecordCount()) != expected.records.size()) {
+    if (state->records.RecordCount() > 50000 ||
+        state->frameLines.Size() != expected.listed.size() ||
+        static_cast<std::size_t>(state->records.RecordCount()) != expected.records.size()) {
         std::abort();
     }
     for (std::size_t k = 0; k < expected.listed.size(); ++k) {
-        if (state->FrameHexList.Frame(k) != expected.listed[k]) {
+        if (state->frameLines.Frame(k) != expected.listed[k]) {
             std::abort();
         }
     }
     for (std::size_t k = 0; k < expected.records.size(); ++k) {
-        const tarvolin::TlmRecord& got = state->Records.Slot(static_cast<std::int32_t>(k + 1));
-        if (got.Time != expected.records[k].Time || got.Values != expected.records[k].Values) {
+        const tarvolin::TlmRecord& got = state->records.Slot(static_cast<std::int32_t>(k + 1));
+        if (got.time != expected.records[k].time || got.values != expected.records[k].values) {
             std::abort();
         }
     }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include "core/frame_handler.h"
+#include "core/kiss_reader.h"
 #include "core/kiss_writer.h"
 #include "core/program_state.h"
 #include "tools/sample_log.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -81,10 +85,23 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
 
 inline std::vector<std::string> AllLines(const ProgramState& state) {
     std::vector<std::string> lines;
-    for (std::size_t i = 0; i < state.FrameHexList.size(); ++i) {
-        lines.push_back(state.FrameHexList.Line(i));
+    for (std::size_t i = 0; i < state.frameLines.Size(); ++i) {
+        lines.push_back(state.frameLines.Line(i));
     }
     return lines;
+}
+
+// Reads the bytes as a log into the state, fed in pieces of pieceSize so that frames cross the
+// boundaries between reads; returns what the reading found.
+inline LogStats ReadBytes(ProgramState& state, const Bytes& input,
+                          std::size_t pieceSize = SIZE_MAX) {
+    FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+    KissStreamReader reader(std::ref(handler));
+    for (std::size_t at = 0; at < input.size(); at += std::min(pieceSize, input.size() - at)) {
+        reader.Feed({input.data() + at, std::min(pieceSize, input.size() - at)});
+    }
+    reader.Finish();
+    return handler.Stats();
 }
 
 } // namespace tarvolin::testing

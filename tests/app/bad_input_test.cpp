@@ -1,8 +1,9 @@
 // Bad input through the tool: each row is an input, what the user sees and what is kept. Nothing
 // may crash or hang, a failure names the path and the reason, no export is half-written and the
 // log is never changed.
-#include "core/kiss_reader.h"
+#include "core/frame_handler.h"
 #include "core/kiss_writer.h"
+#include "core/log_file.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -48,13 +49,24 @@ Bytes WodFrames(int count, std::uint32_t firstTime, std::uint32_t step = 1740) {
     });
 }
 
+std::string CsvHeader() {
+    return "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
+           "COMM Temp;EPS Temp;Battery Temp;\r\n";
+}
+
 struct Row {
     const char* name;
     std::function<std::vector<std::string>(const testing::TempDir&)> setUp; // gives the LOGs
     int exitCode;
-    std::vector<std::string> inOut; // texts the summary must hold
-    std::string inErr;              // "" for none; "{dir}" stands for the folder
+    std::vector<std::string> inOut;                  // texts the summary must hold
+    std::string inErr;                               // "" for none; "{dir}" stands for the folder
+    std::map<std::string, std::string> written = {}; // export file name -> its whole contents
 };
+
+// Shown where a row's test is listed or fails, instead of the row's bytes.
+void PrintTo(const Row& row, std::ostream* out) {
+    *out << row.name;
+}
 
 std::string Expand(std::string text, const testing::TempDir& dir) {
     const auto at = text.find("{dir}");
@@ -91,6 +103,9 @@ TEST_P(BadInput, NeverCrashesAndSaysWhat) {
     } else {
         EXPECT_NE(run.err.find(Expand(row.inErr, dir)), std::string::npos) << run.err;
     }
+    for (const auto& [name, contents] : row.written) {
+        EXPECT_EQ(ReadText(dir / name), contents) << name;
+    }
     // The logs are unchanged; only whole export files were added, no temporary ones.
     const auto after = Snapshot(dir);
     for (const auto& [path, contents] : before) {
@@ -115,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"records stored:           0", "time span:                no records"},
-            ""},
+            "",
+            {{"empty.hex", ""}, {"empty.csv", CsvHeader()}}},
         Row{"one_fend",
             [](const auto& d) {
                 testing::WriteBytes(d / "fend.kss", {0xC0});
@@ -123,7 +139,8 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"frames listed:            1"},
-            ""},
+            "",
+            {{"fend.hex", "C0 C0\r\n"}}},
         Row{"random_megabyte",
             [](const auto& d) {
                 testing::WriteBytes(d / "noise.kss", RandomBytes(1 << 20));
@@ -258,11 +275,12 @@ TEST(BadInput, ALogThatGrowsWhileItIsReadIsReadAsItWasOpened) {
         }
     });
     auto state = std::make_unique<ProgramState>();
-    const LogReadResult result = ReadKissLog(path, *state, CoreCallbacks{});
+    FrameHandler handler(state->frameBuffer, &state->frameLines, state->records);
+    const LogReadResult result = ReadKissLog(path, std::ref(handler));
     reading = false;
     writer.join();
     EXPECT_TRUE(result.ok) << result.error;
-    EXPECT_GE(state->Records.RecordCount(), 400 * 29);
+    EXPECT_GE(state->records.RecordCount(), 400 * 29);
 }
 
 } // namespace

@@ -66,19 +66,6 @@ TEST(Tool, DecimalSeparatorFollowsTheLocale) {
     EXPECT_EQ(german, expected);
 }
 
-TEST(Tool, ALogThatCannotBeReadStopsReadingAndExportsNothing) {
-    testing::TempDir dir;
-    Logs(dir);
-    const ToolRun run = RunTool(dir, {"--csv", "a.kss", "ab-missing.kss", "b.kss"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find(dir / "ab-missing.kss could not be read: No such file or directory"),
-              std::string::npos)
-        << run.err;
-    EXPECT_NE(run.out.find("logs read:                1\n"), std::string::npos);
-    EXPECT_FALSE(std::filesystem::exists(dir / "ab-missing.csv"));
-    EXPECT_FALSE(std::filesystem::exists(dir / "b.csv"));
-}
-
 TEST(Tool, ExportThatCannotBeWrittenFailsWithTheReason) {
     testing::TempDir dir;
     Logs(dir);
@@ -107,38 +94,13 @@ TEST(Tool, BadUsageHelpAndVersion) {
         {{"--version"}, 0, "tarvolin-decode 0.2", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
         const ToolRun run = RunTool(dir, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode);
         EXPECT_NE(run.out.find(c.inOut), std::string::npos) << run.out;
         EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
     }
     EXPECT_FALSE(std::filesystem::exists(dir / "b.tlm"));
-}
-
-TEST(Tool, FilesThatAreNoLogsAreReadOrRefusedButNeverCrashIt) {
-    testing::TempDir dir;
-    testing::Bytes noise(1 << 20);
-    std::uint32_t x = 12345;
-    for (auto& byte : noise) {
-        x = x * 1103515245 + 12345;
-        byte = static_cast<std::uint8_t>(x >> 24);
-    }
-    testing::WriteBytes(dir / "noise.kss", noise);
-    testing::WriteBytes(dir / "empty.kss", {});
-    testing::WriteBytes(dir / "fend.kss", {0xC0});
-    testing::WriteBytes(dir / "picture.png",
-                        testing::Hex("89 50 4E 47 0D 0A 1A 0A 00 00 00 0D 49 48 44 52"));
-    for (const char* log : {"noise.kss", "empty.kss", "fend.kss", "picture.png"}) {
-        const ToolRun run = RunTool(dir, {"--csv", "--hex", log});
-        EXPECT_EQ(run.exitCode, 0) << log << run.err;
-    }
-    EXPECT_EQ(ReadText(dir / "fend.hex"), "C0 C0\r\n");
-    EXPECT_EQ(ReadText(dir / "empty.hex"), "");
-    std::filesystem::create_directory(dir / "folder.kss");
-    const ToolRun run = RunTool(dir, {"--csv", "folder.kss"});
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("folder.kss could not be read: it is a folder"), std::string::npos)
-        << run.err;
 }
 
 } // namespace

@@ -1,5 +1,8 @@
 #include "core/kiss_reader.h"
 
+#include "core/kiss_bytes.h"
+#include "core/log_file.h"
+
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -22,16 +25,10 @@ struct ReadOutcome {
 // Feeds the bytes in pieces of pieceSize, so frames cross the reader's buffer boundaries.
 ReadOutcome Read(const Bytes& input, std::size_t pieceSize = SIZE_MAX) {
     ProgramState state;
-    LogStats stats;
-    CoreCallbacks callbacks;
-    KissStreamReader reader(state, callbacks, stats);
-    for (std::size_t at = 0; at < input.size(); at += std::min(pieceSize, input.size() - at)) {
-        reader.Feed({input.data() + at, std::min(pieceSize, input.size() - at)});
-    }
-    reader.Finish();
-    return {AllLines(state), state.FrameLength,
-            Bytes(state.FrameBuffer.begin() + 1, state.FrameBuffer.begin() + 9),
-            state.Records.RecordCount()};
+    testing::ReadBytes(state, input, pieceSize);
+    return {AllLines(state), state.frameBuffer.length,
+            Bytes(state.frameBuffer.bytes.begin() + 1, state.frameBuffer.bytes.begin() + 9),
+            state.records.RecordCount()};
 }
 
 struct FramingCase {
@@ -118,18 +115,15 @@ TEST(KissReader, LongFramesFillAtMost512BufferBytesAndShorterOnesKeepTheRest) {
         longContent[i] = static_cast<std::uint8_t>(i % 0xC0);
     }
     ProgramState state;
-    LogStats stats;
-    CoreCallbacks callbacks;
-    KissStreamReader reader(state, callbacks, stats);
-    reader.Feed(KissFrame(longContent));
-    EXPECT_EQ(state.FrameLength, 600u);
-    EXPECT_EQ(state.FrameBuffer[512], longContent[511]);
+    testing::ReadBytes(state, KissFrame(longContent));
+    EXPECT_EQ(state.frameBuffer.length, 600u);
+    EXPECT_EQ(state.frameBuffer.bytes[512], longContent[511]);
 
     const Bytes shortContent(150, 0x01);
-    reader.Feed(KissFrame(shortContent));
-    EXPECT_EQ(state.FrameLength, 150u);
-    EXPECT_EQ(state.FrameBuffer[150], 0x01);
-    EXPECT_EQ(state.FrameBuffer[151], longContent[150]);
+    testing::ReadBytes(state, KissFrame(shortContent));
+    EXPECT_EQ(state.frameBuffer.length, 150u);
+    EXPECT_EQ(state.frameBuffer.bytes[150], 0x01);
+    EXPECT_EQ(state.frameBuffer.bytes[151], longContent[150]);
 }
 
 TEST(KissReader, RoundTripOfEveryByteValueThroughWriterAndReader) {
@@ -145,15 +139,12 @@ TEST(KissReader, RoundTripOfEveryByteValueThroughWriterAndReader) {
     EXPECT_EQ(frame.size(), content.size() + 2 + 4);
 
     ProgramState state;
-    LogStats stats;
-    CoreCallbacks callbacks;
-    KissStreamReader reader(state, callbacks, stats);
-    reader.Feed(Concat({Hex("41 42 C0"), frame})); // noise ends at its own FEND
-    reader.Finish();
-    ASSERT_EQ(state.FrameHexList.size(), 1u);
-    EXPECT_EQ(state.FrameHexList.Frame(0), Bytes(frame.begin() + 1, frame.end() - 1));
-    EXPECT_EQ(state.FrameLength, content.size());
-    EXPECT_TRUE(std::equal(content.begin(), content.begin() + 512, state.FrameBuffer.begin() + 1));
+    testing::ReadBytes(state, Concat({Hex("41 42 C0"), frame})); // noise ends at its own FEND
+    ASSERT_EQ(state.frameLines.Size(), 1u);
+    EXPECT_EQ(state.frameLines.Frame(0), Bytes(frame.begin() + 1, frame.end() - 1));
+    EXPECT_EQ(state.frameBuffer.length, content.size());
+    EXPECT_TRUE(
+        std::equal(content.begin(), content.begin() + 512, state.frameBuffer.bytes.begin() + 1));
 }
 
 TEST(KissReader, DecodesOnlyFramesLongerThan200Bytes) {
@@ -179,37 +170,31 @@ TEST(KissReader, StampFrameOfDecodableLengthIsNeitherListedNorDecoded) {
     EXPECT_EQ(out.records, 0);
 }
 
-TEST(ReadKissLog, ReadsAFileAndRefreshesAfterwards) {
+TEST(ReadKissLog, HandsEveryFrameOfAFileToTheSink) {
     testing::TempDir dir;
-    testing::WriteBytes(dir / "a.kss", Concat({testing::WodFrame(5, 1000), Hex("C0 00 41 C0")}));
-    ProgramState state;
-    int refreshes = 0;
-    std::vector<bool> busy;
-    CoreCallbacks callbacks;
-    callbacks.RefreshAfterLoad = [&] { ++refreshes; };
-    callbacks.SetBusy = [&](bool on) { busy.push_back(on); };
-    const LogReadResult result = ReadKissLog(dir / "a.kss", state, callbacks);
+    testing::WriteBytes(dir / "a.kss",
+                        Concat({Hex("41 C0 C0 00 41 C0"), Hex("C0 09 01 C0 C0 00 42")}));
+    std::vector<Bytes> frames;
+    const LogReadResult result =
+        ReadKissLog(dir / "a.kss", [&](std::span<const std::uint8_t> content) {
+            frames.emplace_back(content.begin(), content.end());
+        });
+    EXPECT_TRUE(result.opened);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(state.Records.RecordCount(), 29);
-    EXPECT_EQ(result.stats.framesListed, 2u);
-    EXPECT_EQ(result.stats.wodFrames, 1u);
-    EXPECT_EQ(refreshes, 1);
-    EXPECT_EQ(busy, (std::vector<bool>{true, false}));
+    EXPECT_EQ(frames, (std::vector<Bytes>{Hex("00 41"), Hex("09 01"), Hex("00 42")}));
 }
 
-TEST(ReadKissLog, RefusesWhatItCannotReadAndChangesNothing) {
+TEST(ReadKissLog, RefusesWhatItCannotReadAndHandsOnNothing) {
     testing::TempDir dir;
-    ProgramState state;
-    int refreshes = 0;
-    CoreCallbacks callbacks;
-    callbacks.RefreshAfterLoad = [&] { ++refreshes; };
+    int frames = 0;
     for (const std::string& path : {dir / "missing.kss", dir.path(), std::string("/dev/zero")}) {
-        const LogReadResult result = ReadKissLog(path, state, callbacks);
+        const LogReadResult result =
+            ReadKissLog(path, [&](std::span<const std::uint8_t>) { ++frames; });
         EXPECT_FALSE(result.ok) << path;
+        EXPECT_FALSE(result.opened) << path;
         EXPECT_FALSE(result.error.empty()) << path;
     }
-    EXPECT_EQ(state.FrameHexList.size(), 0u);
-    EXPECT_EQ(refreshes, 0);
+    EXPECT_EQ(frames, 0);
 }
 
 } // namespace

@@ -18,7 +18,6 @@ class OpenLogsTest : public ::testing::Test {
   protected:
     testing::TempDir dir;
     ProgramState state;
-    CoreCallbacks callbacks;
 
     void SetUp() override {
         // b.kss holds the earlier time, so sorted reading puts later records first.
@@ -30,41 +29,52 @@ class OpenLogsTest : public ::testing::Test {
 
 TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
     std::vector<std::string> seen;
+    std::vector<std::pair<std::string, LogStats>> found;
     const LoadReport report =
-        OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss"}, [&](const std::string& path) {
-            seen.push_back(path);
-            return true;
-        });
+        OpenLogs(state, {dir / "B.kss", dir / "a.kss"},
+                 {.beforeLog =
+                      [&](const std::string& path) {
+                          seen.push_back(path);
+                          return true;
+                      },
+                  .afterLog = [&](const std::string& path,
+                                  const LogStats& stats) { found.emplace_back(path, stats); }});
     EXPECT_FALSE(report.failed);
     EXPECT_EQ(report.logsRead, 2);
     EXPECT_EQ(seen, (std::vector<std::string>{dir / "a.kss", dir / "B.kss"}));
-    EXPECT_EQ(state.CurrentLogPath, dir / "B.kss");
-    EXPECT_EQ(state.Records.RecordCount(), 58);
-    EXPECT_EQ(state.Records.Slot(1).Time, 2000000);
-    EXPECT_EQ(state.FrameHexList.size(), 3u);
-    const auto range = RecordTimeRange(state.Records);
+    // Each log reports its own findings, call signs included.
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[1].first, dir / "B.kss");
+    EXPECT_EQ(found[1].second.framesListed, 2u);
+    EXPECT_EQ(found[1].second.recordsStored, 29u);
+    ASSERT_TRUE(found[1].second.lastCallSigns);
+    EXPECT_EQ(CallSignsText(*found[1].second.lastCallSigns), "TRV1   -> CQ    ");
+    EXPECT_EQ(state.currentLogPath, dir / "B.kss");
+    EXPECT_EQ(state.records.RecordCount(), 58);
+    EXPECT_EQ(state.records.Slot(1).time, 2000000);
+    EXPECT_EQ(state.frameLines.Size(), 3u);
+    const auto range = RecordTimeRange(state.records);
     ASSERT_TRUE(range);
     EXPECT_EQ(range->first, 1000000);
     EXPECT_EQ(range->second, 2000000 + 1680);
 }
 
 TEST_F(OpenLogsTest, ASecondOpenResetsTheTableButFrameLinesAccumulate) {
-    OpenLogs(state, callbacks, {dir / "a.kss", dir / "B.kss"});
-    OpenLogs(state, callbacks, {dir / "a.kss"});
-    EXPECT_EQ(state.Records.RecordCount(), 29);
-    EXPECT_EQ(state.FrameHexList.size(), 4u);
-    EXPECT_EQ(state.CurrentLogPath, dir / "a.kss");
+    OpenLogs(state, {dir / "a.kss", dir / "B.kss"});
+    OpenLogs(state, {dir / "a.kss"});
+    EXPECT_EQ(state.records.RecordCount(), 29);
+    EXPECT_EQ(state.frameLines.Size(), 4u);
+    EXPECT_EQ(state.currentLogPath, dir / "a.kss");
 }
 
 TEST_F(OpenLogsTest, StopsAtALogThatCannotBeReadKeepingTheOnesBefore) {
-    const LoadReport report =
-        OpenLogs(state, callbacks, {dir / "B.kss", dir / "a.kss", dir / "aa-gone.kss"});
+    const LoadReport report = OpenLogs(state, {dir / "B.kss", dir / "a.kss", dir / "aa-gone.kss"});
     EXPECT_TRUE(report.failed);
     EXPECT_EQ(report.failedPath, dir / "aa-gone.kss");
     EXPECT_FALSE(report.reason.empty());
     EXPECT_EQ(report.logsRead, 1);
-    EXPECT_EQ(state.CurrentLogPath, dir / "aa-gone.kss");
-    EXPECT_EQ(state.Records.RecordCount(), 29);
+    EXPECT_EQ(state.currentLogPath, dir / "aa-gone.kss");
+    EXPECT_EQ(state.records.RecordCount(), 29);
 }
 
 TEST(RecordTimeRange, EmptyTableHasNoRange) {

@@ -45,13 +45,13 @@ TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
 
 TEST(RecordDisplayTexts, SequenceWholeModeNamedOthersAsValues) {
     TlmRecord record;
-    record.Values = {16383, 0, 2.008, -2470.5882352941, 100, 0, 10, 0, -15};
+    record.values = {16383, 0, 2.008, -2470.5882352941, 100, 0, 10, 0, -15};
     RecordTexts texts = RecordDisplayTexts(record, ',');
     EXPECT_EQ(texts, (RecordTexts{"16383", "SAFE", "2,01", "-2470,59", "100,00", "0,00", "10,00",
                                   "0,00", "-15,00"}));
-    record.Values[1] = 1;
+    record.values[1] = 1;
     EXPECT_EQ(RecordDisplayTexts(record, '.')[1], "NORM");
-    record.Values[1] = 2; // any other mode shows its number, never an earlier record's text
+    record.values[1] = 2; // any other mode shows its number, never an earlier record's text
     EXPECT_EQ(RecordDisplayTexts(record, '.')[1], "2");
     EXPECT_EQ(RecordDisplayTexts(TlmRecord{}, '.'), RecordTexts{});
 }

@@ -20,11 +20,10 @@ struct Decoded {
 
 // Reads frames through the reader, as a log would deliver them.
 void ReadInto(Decoded& d, const Bytes& log) {
-    CoreCallbacks callbacks;
-    callbacks.ShowCallSigns = [&](std::string_view text) { d.callSigns = text; };
-    KissStreamReader reader(d.state, callbacks, d.stats);
-    reader.Feed(log);
-    reader.Finish();
+    d.stats += testing::ReadBytes(d.state, log);
+    if (d.stats.lastCallSigns) {
+        d.callSigns = CallSignsText(*d.stats.lastCallSigns);
+    }
 }
 
 Bytes WithBytes(Bytes content, std::initializer_list<std::pair<int, std::uint8_t>> positions) {
@@ -40,17 +39,18 @@ TEST(WodDecoder, DecodesSequenceTimeAndEveryChannelFormula) {
                         {{20, 0x34}, {21, 0xC2}, {27, 0x22}, {28, 0x36}, {29, 0x8B}, {30, 0x80}});
     Decoded d;
     ReadInto(d, KissFrame(content));
-    ASSERT_EQ(d.state.Records.RecordCount(), 29);
-    const TlmRecord& first = d.state.Records.Slot(1);
-    EXPECT_EQ(first.Time, 574000000);
-    EXPECT_EQ(d.state.Records.Slot(29).Time, 574001680);
-    EXPECT_EQ(RecordTimeText(d.state.Records.Slot(29).Time), "10.03.2018 12:54:40");
+    ASSERT_EQ(d.state.records.RecordCount(), 29);
+    const TlmRecord& first = d.state.records.Slot(1);
+    EXPECT_EQ(first.time, 574000000);
+    EXPECT_EQ(d.state.records.Slot(29).time, 574001680);
+    EXPECT_EQ(RecordTimeText(d.state.records.Slot(29).time), "10.03.2018 12:54:40");
     for (std::int32_t slot = 1; slot <= 29; ++slot) {
-        EXPECT_EQ(*d.state.Records.Slot(slot).Values[0], 564); // 0xC234 & 0x3FFF
+        EXPECT_EQ(*d.state.records.Slot(slot).values[0], 564); // 0xC234 & 0x3FFF
     }
-    const double expected[9] = {564, 1, 3.84, 1000 * (100 / 34.0 - 2.5), 100, 0, 10, 0, -15};
+    // Battery current: 1000 * (100 / 34 - 2.5) = 441.176470588235...
+    const double expected[9] = {564, 1, 3.84, 441.17647058823529, 100, 0, 10, 0, -15};
     for (int channel = 0; channel < 9; ++channel) {
-        EXPECT_DOUBLE_EQ(*first.Values[channel], expected[channel]) << "channel " << channel;
+        EXPECT_DOUBLE_EQ(*first.values[channel], expected[channel]) << "channel " << channel;
     }
     EXPECT_EQ(d.stats.wodFrames, 1u);
 }
@@ -64,13 +64,13 @@ TEST(WodDecoder, ChannelRangesAtTheExtremeBytes) {
         Decoded d;
         const std::uint8_t b = c.byte;
         ReadInto(d, testing::WodFrame(1, 0, {b, b, b, b, b, b, b, b}));
-        const TlmRecord& r = d.state.Records.Slot(1);
-        EXPECT_DOUBLE_EQ(*r.Values[2], c.voltage);
-        EXPECT_DOUBLE_EQ(*r.Values[3], c.current);
-        EXPECT_DOUBLE_EQ(*r.Values[4], c.fipex);
-        EXPECT_DOUBLE_EQ(*r.Values[5], c.fipex);
+        const TlmRecord& r = d.state.records.Slot(1);
+        EXPECT_DOUBLE_EQ(*r.values[2], c.voltage);
+        EXPECT_DOUBLE_EQ(*r.values[3], c.current);
+        EXPECT_DOUBLE_EQ(*r.values[4], c.fipex);
+        EXPECT_DOUBLE_EQ(*r.values[5], c.fipex);
         for (int channel = 6; channel <= 8; ++channel) {
-            EXPECT_DOUBLE_EQ(*r.Values[channel], c.temperature);
+            EXPECT_DOUBLE_EQ(*r.values[channel], c.temperature);
         }
     }
 }
@@ -81,7 +81,7 @@ TEST(WodDecoder, TypeTestRejectsOtherFramesButStillShowsTheirCallSigns) {
          {WithBytes(wod, {{18, 9}}), WithBytes(wod, {{19, 3}}), WithBytes(wod, {{32, 0}})}) {
         Decoded d;
         ReadInto(d, KissFrame(content));
-        EXPECT_EQ(d.state.Records.RecordCount(), 0);
+        EXPECT_EQ(d.state.records.RecordCount(), 0);
         EXPECT_EQ(d.callSigns, "TRV1   -> CQ    ");
     }
 }
@@ -105,7 +105,7 @@ TEST(WodDecoder, TimesBeyondSigned32BitStopTheFrame) {
          {Case{0x80000000u, 0}, Case{2147483600u, 1}, Case{2147483647u - 1680, 29}}) {
         Decoded d;
         ReadInto(d, testing::WodFrame(1, c.firstTime));
-        EXPECT_EQ(d.state.Records.RecordCount(), c.records) << c.firstTime;
+        EXPECT_EQ(d.state.records.RecordCount(), c.records) << c.firstTime;
         EXPECT_FALSE(d.callSigns.empty());
     }
 }
@@ -119,10 +119,10 @@ TEST(WodDecoder, ShortFrameStoresOnlySamplesInsideItsOwnBytes) {
     shortFrame.resize(210);
     ReadInto(d, testing::Concat({KissFrame(longFrame), KissFrame(shortFrame)}));
     // 29 records of the long frame, then samples 0 to 21 of the short one (sample 22 ends at 216).
-    ASSERT_EQ(d.state.Records.RecordCount(), 29 + 22);
-    for (std::int32_t slot = 30; slot <= d.state.Records.RecordCount(); ++slot) {
-        EXPECT_EQ(*d.state.Records.Slot(slot).Values[1], 1) << slot;
-        EXPECT_DOUBLE_EQ(*d.state.Records.Slot(slot).Values[2], 3.84) << slot;
+    ASSERT_EQ(d.state.records.RecordCount(), 29 + 22);
+    for (std::int32_t slot = 30; slot <= d.state.records.RecordCount(); ++slot) {
+        EXPECT_EQ(*d.state.records.Slot(slot).values[1], 1) << slot;
+        EXPECT_DOUBLE_EQ(*d.state.records.Slot(slot).values[2], 3.84) << slot;
     }
 }
 
@@ -133,47 +133,14 @@ TEST(WodDecoder, TableStopsAt50000RecordsAcrossFrames) {
         tarvolin::AppendKissFrame(log, testing::WodContent(frame, 0, testing::kExampleSample));
     }
     ReadInto(d, log);
-    ASSERT_EQ(d.state.Records.RecordCount(), 49996);
+    ASSERT_EQ(d.state.records.RecordCount(), 49996);
     ReadInto(d, testing::WodFrame(9000, 5000));
-    EXPECT_EQ(d.state.Records.RecordCount(), 50000);
-    EXPECT_EQ(d.state.Records.Slot(50000).Time, 5000 + 180);
+    EXPECT_EQ(d.state.records.RecordCount(), 50000);
+    EXPECT_EQ(d.state.records.Slot(50000).time, 5000 + 180);
     EXPECT_EQ(d.stats.recordsDropped, 25u);
     ReadInto(d, testing::WodFrame(9001, 9000));
-    EXPECT_EQ(d.state.Records.RecordCount(), 50000);
-    EXPECT_EQ(d.state.Records.Slot(50000).Time, 5000 + 180);
-}
-
-TEST(BytesToNumber, CombinesLeastSignificantFirst) {
-    struct Case {
-        Bytes bytes;
-        std::int32_t first, last;
-        bool isUnsigned;
-        double result;
-    };
-    const Case cases[] = {
-        {Hex("FF FF"), 0, 1, false, -1},
-        {Hex("FF FF"), 0, 1, true, 65535},
-        {Hex("FF"), 0, 0, false, 255}, // last 0 means the highest index, and one byte is unsigned
-        {Hex("00 01 02"), 1, 2, true, 0x0201},
-        {Hex("01 02"), 0, 5, true, 0}, // an index outside the bytes
-    };
-    for (const Case& c : cases) {
-        std::string message;
-        EXPECT_DOUBLE_EQ(BytesToNumber(c.bytes, c.first, c.last, c.isUnsigned,
-                                       [&](std::string_view m) { message = m; }),
-                         c.result);
-        EXPECT_TRUE(message.empty());
-    }
-}
-
-TEST(BytesToNumber, StartAfterEndReportsTheMessageAndGivesMinusOne) {
-    for (const auto& [first, last] : {std::pair{2, 1}, std::pair{-1, 1}}) {
-        std::string message;
-        EXPECT_EQ(BytesToNumber(Hex("01 02 03"), first, last, true,
-                                [&](std::string_view m) { message = m; }),
-                  -1);
-        EXPECT_EQ(message, "Start record can not be greater then End record...!");
-    }
+    EXPECT_EQ(d.state.records.RecordCount(), 50000);
+    EXPECT_EQ(d.state.records.Slot(50000).time, 5000 + 180);
 }
 
 } // namespace

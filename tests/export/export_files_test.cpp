@@ -4,8 +4,10 @@
 
 #include "test_support.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -14,8 +16,8 @@ using testing::ReadText;
 
 TlmRecord ExampleRecord(std::int32_t time) {
     TlmRecord record;
-    record.Time = time;
-    record.Values = {17, 0, 3.952, 1000 * (0 / 34.0 - 2.5) + 29.4117647058824, 100, 0, 10, 0, -15};
+    record.time = time;
+    record.values = {17, 0, 3.952, 1000 * (0 / 34.0 - 2.5) + 29.4117647058824, 100, 0, 10, 0, -15};
     return record;
 }
 
@@ -25,16 +27,16 @@ class ExportFilesTest : public ::testing::Test {
     ProgramState state;
 
     void SetUp() override {
-        state.CurrentLogPath = dir / "pass.kss";
-        testing::WriteBytes(state.CurrentLogPath, testing::Hex("C0 00 41 C0"));
+        state.currentLogPath = dir / "pass.kss";
+        testing::WriteBytes(state.currentLogPath, testing::Hex("C0 00 41 C0"));
     }
 };
 
 TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
-    state.Records.Append(ExampleRecord(574000000));
-    state.Records.Append(ExampleRecord(574000060));
+    state.records.Append(ExampleRecord(574000000));
+    state.records.Append(ExampleRecord(574000060));
     for (const char separator : {'.', ','}) {
-        const ExportOutcome outcome = WriteCSVFile(state, separator);
+        const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, separator);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(outcome.status, dir / "pass.csv has been written");
         const std::string s(1, separator);
@@ -52,16 +54,16 @@ TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
 }
 
 TEST_F(ExportFilesTest, CsvOfAnEmptyTableIsTheHeaderAloneAndSlotsAboveTheCountStayOut) {
-    state.Records.Append(ExampleRecord(0));
-    state.Records.Reset();
-    EXPECT_TRUE(WriteCSVFile(state, '.').written);
+    state.records.Append(ExampleRecord(0));
+    state.records.Reset();
+    EXPECT_TRUE(WriteCsvFile(state.records, state.currentLogPath, '.').written);
     EXPECT_EQ(ReadText(dir / "pass.csv"), CsvHeaderLine() + "\r\n");
 }
 
 TEST_F(ExportFilesTest, TlmReportLinesInFixedColumns) {
     const RecordTexts texts{"17", "SAFE",  "3.95", "-2470.59", "100.00",
                             "",   "10.00", "0.00", "-15.00"};
-    const ExportOutcome outcome = WriteTLMFile(state, texts);
+    const ExportOutcome outcome = WriteTlmFile(texts, state.currentLogPath);
     EXPECT_EQ(outcome.status, dir / "pass.tlm has been written");
     const std::string expected =
         std::string(kTlmTitleLine) + "\r\n" + std::string(60, '=') + "\r\n\r\n" +
@@ -87,18 +89,66 @@ TEST(PadRight, FillsButNeverCuts) {
 }
 
 TEST_F(ExportFilesTest, HexHoldsEveryListedFrameOrNothing) {
-    EXPECT_TRUE(WriteHEXFile(state).written);
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
     EXPECT_EQ(ReadText(dir / "pass.hex"), "");
-    state.FrameHexList.Append(testing::Hex("00 41"));
-    state.FrameHexList.Append({});
-    EXPECT_TRUE(WriteHEXFile(state).written);
+    state.frameLines.Append(testing::Hex("00 41"));
+    state.frameLines.Append({});
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
     EXPECT_EQ(ReadText(dir / "pass.hex"), "C0 00 41 C0\r\nC0 C0\r\n");
 }
 
+// Every byte as two upper-case digits and a blank, formed independently of the frame list.
+std::string HexLine(const testing::Bytes& frame) {
+    std::string line = "C0 ";
+    char digits[4];
+    for (const std::uint8_t byte : frame) {
+        std::snprintf(digits, sizeof digits, "%02X ", byte);
+        line += digits;
+    }
+    return line + "C0\r\n";
+}
+
+TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
+    // The list keeps frame bytes in 1 MiB chunks: the second frame starts 6 bytes before the
+    // end of the first chunk, and the text runs over several write pieces.
+    std::vector<testing::Bytes> frames{testing::Bytes((1 << 20) - 6), testing::Bytes(20),
+                                       testing::Bytes(300000)};
+    std::string expected;
+    std::uint8_t next = 0;
+    for (testing::Bytes& frame : frames) {
+        for (std::uint8_t& byte : frame) {
+            byte = next;
+            next = static_cast<std::uint8_t>(next * 7 + 13);
+        }
+        state.frameLines.Append(frame);
+        expected += HexLine(frame);
+    }
+    EXPECT_EQ(state.frameLines.Frame(1), frames[1]);
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
+    EXPECT_GT(expected.size(), std::size_t{3} << 20);
+    EXPECT_TRUE(ReadText(dir / "pass.hex") == expected);
+}
+
+TEST_F(ExportFilesTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
+    namespace fs = std::filesystem;
+    const mode_t oldMask = ::umask(027);
+    const bool newWritten = WriteCsvFile(state.records, state.currentLogPath, '.').written;
+    testing::WriteBytes(dir / "pass.hex", testing::Hex("4F 4C 44"));
+    fs::permissions(dir / "pass.hex", fs::perms::owner_read | fs::perms::owner_write);
+    const bool replacedWritten = WriteHexFile(state.frameLines, state.currentLogPath).written;
+    ::umask(oldMask);
+    ASSERT_TRUE(newWritten && replacedWritten);
+    EXPECT_EQ(fs::status(dir / "pass.csv").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(fs::status(dir / "pass.hex").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write);
+}
+
 TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
-    state.CurrentLogPath.clear();
-    for (const ExportOutcome& outcome :
-         {WriteCSVFile(state, '.'), WriteTLMFile(state, {}), WriteHEXFile(state)}) {
+    state.currentLogPath.clear();
+    for (const ExportOutcome& outcome : {WriteCsvFile(state.records, state.currentLogPath, '.'),
+                                         WriteTlmFile({}, state.currentLogPath),
+                                         WriteHexFile(state.frameLines, state.currentLogPath)}) {
         EXPECT_FALSE(outcome.written);
         EXPECT_EQ(outcome.status, "no input file");
     }
@@ -107,22 +157,24 @@ TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
 
 TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
     for (const std::string name : {"pass.csv", "pass", "pass.KSS", "pass.tlm"}) {
-        state.CurrentLogPath = dir / name;
-        testing::WriteBytes(state.CurrentLogPath, testing::Hex("C0 00 41 C0"));
+        state.currentLogPath = dir / name;
+        testing::WriteBytes(state.currentLogPath, testing::Hex("C0 00 41 C0"));
         for (const ExportOutcome& outcome :
-             {WriteCSVFile(state, '.'), WriteTLMFile(state, {}), WriteHEXFile(state)}) {
+             {WriteCsvFile(state.records, state.currentLogPath, '.'),
+              WriteTlmFile({}, state.currentLogPath),
+              WriteHexFile(state.frameLines, state.currentLogPath)}) {
             EXPECT_TRUE(outcome.written) << outcome.status;
-            EXPECT_NE(outcome.path, state.CurrentLogPath);
+            EXPECT_NE(outcome.path, state.currentLogPath);
         }
-        EXPECT_EQ(ReadText(state.CurrentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
+        EXPECT_EQ(ReadText(state.currentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
     }
 }
 
 TEST_F(ExportFilesTest, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
     // A regular file where the folder should be: fails for root too.
     testing::WriteBytes(dir / "blocker", {});
-    state.CurrentLogPath = dir / "blocker/pass.kss";
-    const ExportOutcome outcome = WriteCSVFile(state, '.');
+    state.currentLogPath = dir / "blocker/pass.kss";
+    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, '.');
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(outcome.status.rfind(dir / "blocker/pass.csv could not be written: ", 0), 0u)
         << outcome.status;
@@ -133,7 +185,7 @@ TEST_F(ExportFilesTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
     // A folder standing at the CSV's path cannot be replaced by a file.
     std::filesystem::create_directory(dir / "pass.csv");
     testing::WriteBytes(dir / "pass.csv/keep", testing::Hex("01 02"));
-    const ExportOutcome outcome = WriteCSVFile(state, '.');
+    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, '.');
     EXPECT_FALSE(outcome.written);
     EXPECT_NE(outcome.status.find("could not be written"), std::string::npos);
     EXPECT_EQ(ReadText(dir / "pass.csv/keep"), "\x01\x02");

@@ -1,4 +1,4 @@
-#include "app/decimal_separator.h"
+#include "platform/decimal_separator.h"
 
 #include <QLocale>
 

@@ -1,0 +1,43 @@
+#include "core/frame_buffer.h"
+
+#include "core/kiss_bytes.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace tarvolin {
+
+void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer) {
+    // Runs between escapes are copied whole; only the first 512 bytes reach the buffer.
+    std::size_t length = 0;
+    const std::uint8_t* p = content.data();
+    const std::uint8_t* const end = p + content.size();
+    std::uint8_t* const out = buffer.bytes.data() + 1;
+    while (p < end) {
+        const auto* escape = static_cast<const std::uint8_t*>(std::memchr(p, kFesc, end - p));
+        const std::uint8_t* runEnd = escape == nullptr ? end : escape;
+        const auto run = static_cast<std::size_t>(runEnd - p);
+        if (length < kFrameBufferSize) {
+            // memmove stays a library call; an inlined memcpy became a slow `rep movs` here.
+            std::memmove(out + length, p, std::min(run, kFrameBufferSize - length));
+        }
+        length += run;
+        p = runEnd;
+        if (p == end) {
+            break;
+        }
+        std::uint8_t byte = kFesc;
+        if (p + 1 < end && (p[1] == kTfend || p[1] == kTfesc)) {
+            byte = p[1] == kTfend ? kFend : kFesc;
+            ++p;
+        }
+        ++p;
+        if (length < kFrameBufferSize) {
+            out[length] = byte;
+        }
+        ++length;
+    }
+    buffer.length = length;
+}
+
+} // namespace tarvolin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace tarvolin {
+
+inline constexpr std::size_t kFrameBufferSize = 512;
+
+// The unescaped bytes of the last frame read, at positions 1..512 (index 0 unused, so positions
+// match the frame layout), and that frame's unescaped length, which may exceed the buffer. Never
+// cleared: a frame overwrites only as many positions as it has, higher ones keep earlier bytes.
+struct FrameBuffer {
+    std::array<std::uint8_t, kFrameBufferSize + 1> bytes{};
+    std::size_t length = 0;
+
+    std::uint8_t operator[](std::size_t position) const { return bytes[position]; }
+};
+
+// Undoes the KISS escaping of one frame's content into the buffer and sets its length. Only
+// FESC TFEND and FESC TFESC are translated; a FESC before any other byte, or at the end, stays.
+void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer);
+
+} // namespace tarvolin

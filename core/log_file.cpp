@@ -1,0 +1,78 @@
+#include "core/log_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+class FileDescriptor {
+  public:
+    explicit FileDescriptor(int fd) : fd_(fd) {}
+    ~FileDescriptor() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    int fd_;
+};
+
+} // namespace
+
+LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
+    LogReadResult result;
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.Get() < 0) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    struct stat info {};
+    if (::fstat(file.Get(), &info) != 0) {
+        result.error = std::strerror(errno);
+        return result;
+    }
+    if (S_ISDIR(info.st_mode)) {
+        result.error = "it is a folder, not a log file";
+        return result;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        result.error = "it is not a regular file";
+        return result;
+    }
+    result.opened = true;
+    result.ok = true;
+    KissStreamReader reader(sink);
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    std::vector<std::uint8_t> buffer(kChunk);
+    std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+    while (left > 0) {
+        const ssize_t got = ::read(file.Get(), buffer.data(),
+                                   static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            result.error = std::string("reading stopped early: ") + std::strerror(errno);
+            result.ok = false;
+            break;
+        }
+        if (got == 0) {
+            break; // the file shrank while it was read
+        }
+        reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
+        left -= static_cast<std::uint64_t>(got);
+    }
+    reader.Finish();
+    return result;
+}
+
+} // namespace tarvolin
