@@ -14,7 +14,7 @@ struct Channel {
 };
 
 // The nine housekeeping channels; the index is the index into TlmRecord::values.
-inline constexpr std::array<Channel, kChannelCount> ChannelTable{{
+inline constexpr std::array<Channel, kChannelCount> kChannelTable{{
     {0, "Sequence", ""},
     {1, "Mode", ""},
     {2, "Battery Voltage", "V"},

@@ -51,8 +51,7 @@ void FrameLineList::AppendLine(std::size_t index, std::string& out) const {
     const std::size_t start = out.size();
     out.resize(start + 3 + 3 * (end - begin) + 2);
     char* cursor = out.data() + start;
-    std::memcpy(cursor, "C0 ", 3);
-    cursor += 3;
+    cursor = std::copy_n("C0 ", 3, cursor);
     for (std::uint64_t position = begin; position < end;) {
         const std::uint8_t* chunk = chunks_[position / kChunkSize].get();
         const std::size_t offset = position % kChunkSize;
@@ -64,7 +63,7 @@ void FrameLineList::AppendLine(std::size_t index, std::string& out) const {
         }
         position += run;
     }
-    std::memcpy(cursor, "C0", 2);
+    std::copy_n("C0", 2, cursor);
 }
 
 std::string FrameLineList::Line(std::size_t index) const {

@@ -3,6 +3,7 @@
 #include "core/value_text.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace tarvolin {
 namespace {
@@ -25,6 +26,13 @@ TEST(RecordTimeText, EmptyOutsideTheYearsADateCanHold) {
     EXPECT_EQ(RecordTimeText(std::int64_t{1} << 50), "");
     EXPECT_EQ(RecordTimeText(-(std::int64_t{1} << 50)), "");
     EXPECT_EQ(TimeOfDayText(std::int64_t{1} << 50), "");
+    // The first and last second of the years 100 to 9999, and one second beyond each.
+    EXPECT_EQ(RecordTimeText(-59958144000), "01.01.0100 00:00:00");
+    EXPECT_EQ(RecordTimeText(-59958144001), "");
+    EXPECT_EQ(RecordTimeText(252455615999), "31.12.9999 23:59:59");
+    EXPECT_EQ(RecordTimeText(252455616000), "");
+    EXPECT_EQ(RecordTimeText(std::numeric_limits<std::int64_t>::min()), "");
+    EXPECT_EQ(RecordTimeText(std::numeric_limits<std::int64_t>::max()), "");
 }
 
 TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
