@@ -26,16 +26,24 @@ void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer) {
         if (p == end) {
             break;
         }
-        std::uint8_t byte = kFesc;
         if (p + 1 < end && (p[1] == kTfend || p[1] == kTfesc)) {
-            byte = p[1] == kTfend ? kFend : kFesc;
-            ++p;
+            if (length < kFrameBufferSize) {
+                out[length] = p[1] == kTfend ? kFend : kFesc;
+            }
+            ++length;
+            p += 2;
+            continue;
         }
-        ++p;
-        if (length < kFrameBufferSize) {
-            out[length] = byte;
+        // Any other pair stays as it stands, the second byte included (even a FESC), so
+        // DB DB DC gives DB DB DC; a FESC at the end stays alone.
+        const std::size_t pair = p + 1 < end ? 2 : 1;
+        for (std::size_t i = 0; i < pair; ++i) {
+            if (length < kFrameBufferSize) {
+                out[length] = p[i];
+            }
+            ++length;
         }
-        ++length;
+        p += pair;
     }
     buffer.length = length;
 }

@@ -20,7 +20,8 @@ struct FrameBuffer {
 };
 
 // Undoes the KISS escaping of one frame's content into the buffer and sets its length. Only
-// FESC TFEND and FESC TFESC are translated; a FESC before any other byte, or at the end, stays.
+// FESC TFEND and FESC TFESC are translated; a FESC and the byte after it (whatever it is) stay as
+// they stand, as does a FESC at the end.
 void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer);
 
 } // namespace tarvolin

@@ -8,7 +8,7 @@ namespace tarvolin {
 
 std::string CsvHeaderLine() {
     std::string line = "time;";
-    for (const Channel& channel : ChannelTable) {
+    for (const Channel& channel : kChannelTable) {
         line.append(channel.name).append(";");
     }
     return line;

@@ -18,8 +18,8 @@ std::string TlmReportText(const RecordTexts& valueTexts) {
     text.append(std::string(60, '=')).append("\r\n");
     text.append("\r\n");
     for (std::size_t a = 0; a < 8; a += 2) {
-        const Channel& left = ChannelTable[a];
-        const Channel& right = ChannelTable[a + 1];
+        const Channel& left = kChannelTable[a];
+        const Channel& right = kChannelTable[a + 1];
         text.append(PadRight(left.name, 20))
             .append(PadRight(valueTexts[a], 8))
             .append(PadRight(left.unit, 10))

@@ -25,11 +25,14 @@ struct Expected {
 Bytes Unescape(const Bytes& raw) {
     Bytes out;
     for (std::size_t i = 0; i < raw.size(); ++i) {
-        if (raw[i] == 0xDB && i + 1 < raw.size() && (raw[i + 1] == 0xDC || raw[i + 1] == 0xDD)) {
+        if (raw[i] != 0xDB || i + 1 == raw.size()) {
+            out.push_back(raw[i]);
+        } else if (raw[i + 1] == 0xDC || raw[i + 1] == 0xDD) {
             out.push_back(raw[i + 1] == 0xDC ? 0xC0 : 0xDB);
             ++i;
-        } else {
+        } else { // FESC and any other byte stay together
             out.push_back(raw[i]);
+            out.push_back(raw[++i]);
         }
     }
     return out;
