@@ -3,10 +3,22 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdlib>
 #include <cstring>
+#include <new>
+#ifdef __linux__
+#include <sys/mman.h>
+#endif
 
 namespace tarvolin {
 namespace {
+
+// Chunks are large and aligned to 2 MiB, so the kernel can back them with huge pages (fewer page
+// faults and TLB misses while a large log is listed).
+constexpr std::size_t kChunkSize = std::size_t{4} << 20;
+constexpr std::size_t kChunkAlignment = std::size_t{2} << 20;
+constexpr std::size_t kIndexStep = 4096;
+constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
 
@@ -28,54 +40,148 @@ static_assert(std::endian::native == std::endian::little, "the hex table assumes
 
 } // namespace
 
-void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
-    const std::uint8_t* source = rawContent.data();
-    std::size_t left = rawContent.size();
-    while (left > 0) {
-        const std::size_t offset = used_ % kChunkSize;
-        if (offset == 0 && used_ / kChunkSize == chunks_.size()) {
-            chunks_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(kChunkSize));
-        }
-        const std::size_t take = std::min(left, kChunkSize - offset);
-        std::memcpy(chunks_[used_ / kChunkSize].get() + offset, source, take);
-        source += take;
-        left -= take;
-        used_ += take;
-    }
-    ends_.push_back(used_);
+void FrameLineList::ChunkFree::operator()(std::uint8_t* chunk) const {
+    std::free(chunk);
 }
 
-void FrameLineList::AppendLine(std::size_t index, std::string& out) const {
-    const std::uint64_t begin = Begin(index);
-    const std::uint64_t end = ends_[index];
-    const std::size_t start = out.size();
-    out.resize(start + 3 + 3 * (end - begin) + 2);
-    char* cursor = out.data() + start;
-    cursor = std::copy_n("C0 ", 3, cursor);
-    for (std::uint64_t position = begin; position < end;) {
-        const std::uint8_t* chunk = chunks_[position / kChunkSize].get();
-        const std::size_t offset = position % kChunkSize;
-        const std::size_t run = std::min<std::uint64_t>(end - position, kChunkSize - offset);
-        for (std::size_t i = 0; i < run; ++i) {
-            // The line's closing "C0" follows, so the spare fourth byte stays inside it.
-            std::memcpy(cursor, &kHexTriples[chunk[offset + i]], 4);
-            cursor += 3;
+FrameLineList::FrameLineList() = default;
+FrameLineList::FrameLineList(FrameLineList&&) noexcept = default;
+FrameLineList& FrameLineList::operator=(FrameLineList&&) noexcept = default;
+FrameLineList::~FrameLineList() = default;
+
+void FrameLineList::Put(const std::uint8_t* bytes, std::size_t size) {
+    while (size > 0) {
+        const std::size_t offset = used_ % kChunkSize;
+        if (offset == 0 && used_ / kChunkSize == chunks_.size()) {
+            chunks_.reserve(chunks_.size() + 1);
+            auto* memory =
+                static_cast<std::uint8_t*>(std::aligned_alloc(kChunkAlignment, kChunkSize));
+            if (memory == nullptr) {
+                throw std::bad_alloc();
+            }
+#ifdef __linux__
+            ::madvise(memory, kChunkSize, MADV_HUGEPAGE);
+#endif
+            chunks_.emplace_back(memory);
         }
-        position += run;
+        const std::size_t take = std::min(size, kChunkSize - offset);
+        std::memcpy(chunks_[used_ / kChunkSize].get() + offset, bytes, take);
+        bytes += take;
+        size -= take;
+        used_ += take;
     }
-    std::copy_n("C0", 2, cursor);
+}
+
+void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
+    if (count_ % kIndexStep == 0) {
+        index_.push_back(used_);
+    }
+    // The length as seven bits a byte, lowest first, the top bit set on all but the last.
+    std::uint8_t length[10];
+    std::size_t lengthBytes = 0;
+    for (std::uint64_t left = rawContent.size();; left >>= 7) {
+        length[lengthBytes++] = static_cast<std::uint8_t>((left & 0x7F) | (left > 0x7F ? 0x80 : 0));
+        if (left <= 0x7F) {
+            break;
+        }
+    }
+    const std::uint64_t before = used_;
+    try {
+        Put(length, lengthBytes);
+        Put(rawContent.data(), rawContent.size());
+    } catch (const std::bad_alloc&) {
+        used_ = before; // the frame is not listed
+        if (count_ % kIndexStep == 0) {
+            index_.pop_back();
+        }
+        throw;
+    }
+    ++count_;
+    frameBytes_ += rawContent.size();
+}
+
+std::uint8_t FrameLineList::ByteAt(std::uint64_t offset) const {
+    return chunks_[offset / kChunkSize][offset % kChunkSize];
+}
+
+std::uint64_t FrameLineList::ReadLength(std::uint64_t& offset) const {
+    std::uint64_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const std::uint8_t byte = ByteAt(offset++);
+        length |= std::uint64_t{byte & 0x7Fu} << shift;
+        if ((byte & 0x80) == 0) {
+            return length;
+        }
+    }
+}
+
+std::uint64_t FrameLineList::FrameStart(std::size_t index) const {
+    std::uint64_t offset = index_[index / kIndexStep];
+    for (std::size_t skip = index % kIndexStep; skip > 0; --skip) {
+        offset += ReadLength(offset);
+    }
+    return offset;
+}
+
+bool FrameLineList::WriteLines(const std::function<bool(std::string_view piece)>& sink) const {
+    // Room for a whole piece plus the longest step that can follow it (a line's start or end,
+    // and the spare fourth byte of a hex triple).
+    const auto text = std::make_unique_for_overwrite<char[]>(kTextPiece + 16);
+    char* cursor = text.get();
+    const auto flushIfFull = [&]() {
+        if (static_cast<std::size_t>(cursor - text.get()) < kTextPiece) {
+            return true;
+        }
+        const bool go = sink({text.get(), static_cast<std::size_t>(cursor - text.get())});
+        cursor = text.get();
+        return go;
+    };
+    std::uint64_t offset = 0;
+    for (std::size_t frame = 0; frame < count_; ++frame) {
+        const std::uint64_t length = ReadLength(offset);
+        const std::uint64_t end = offset + length;
+        cursor = std::copy_n("C0 ", 3, cursor);
+        while (offset < end) {
+            if (!flushIfFull()) {
+                return false;
+            }
+            const std::uint8_t* chunk = chunks_[offset / kChunkSize].get();
+            const std::size_t at = offset % kChunkSize;
+            const std::size_t room =
+                (kTextPiece - static_cast<std::size_t>(cursor - text.get())) / 3 + 1;
+            const std::size_t run = std::min<std::uint64_t>({end - offset, kChunkSize - at, room});
+            for (std::size_t i = 0; i < run; ++i) {
+                std::memcpy(cursor, &kHexTriples[chunk[at + i]], 4);
+                cursor += 3;
+            }
+            offset += run;
+        }
+        cursor = std::copy_n("C0\r\n", 4, cursor);
+        if (!flushIfFull()) {
+            return false;
+        }
+    }
+    return cursor == text.get() ||
+           sink({text.get(), static_cast<std::size_t>(cursor - text.get())});
 }
 
 std::string FrameLineList::Line(std::size_t index) const {
-    std::string line;
-    AppendLine(index, line);
-    return line;
+    std::string line = "C0 ";
+    for (const std::uint8_t byte : Frame(index)) {
+        line.push_back(kHexDigits[byte >> 4]);
+        line.push_back(kHexDigits[byte & 0x0F]);
+        line.push_back(' ');
+    }
+    return line + "C0";
 }
 
 std::vector<std::uint8_t> FrameLineList::Frame(std::size_t index) const {
+    std::uint64_t offset = FrameStart(index);
+    const std::uint64_t length = ReadLength(offset);
     std::vector<std::uint8_t> bytes;
-    for (std::uint64_t position = Begin(index); position < ends_[index]; ++position) {
-        bytes.push_back(chunks_[position / kChunkSize][position % kChunkSize]);
+    bytes.reserve(length);
+    for (std::uint64_t at = offset; at < offset + length; ++at) {
+        bytes.push_back(ByteAt(at));
     }
     return bytes;
 }

@@ -57,21 +57,8 @@ ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& l
     if (logPath.empty()) {
         return NoInputFile();
     }
-    // Lines are formed piece by piece, so a large frame list never exists twice as text.
     return WriteExportFile(HexPathFor(logPath), logPath, [&](AtomicFileWriter& writer) {
-        constexpr std::size_t kPiece = std::size_t{1} << 20;
-        std::string lines;
-        for (std::size_t i = 0; i < frameLines.Size(); ++i) {
-            frameLines.AppendLine(i, lines);
-            lines.append("\r\n");
-            if (lines.size() >= kPiece) {
-                if (!writer.Write(lines)) {
-                    return false;
-                }
-                lines.clear();
-            }
-        }
-        return writer.Write(lines);
+        return frameLines.WriteLines([&](std::string_view piece) { return writer.Write(piece); });
     });
 }
 
