@@ -7,8 +7,14 @@
 #include "export/export_commands.h"
 #include "platform/decimal_separator.h"
 
+#include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
+#include <memory>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -28,10 +34,13 @@ constexpr const char* kUsage =
     "  --help    this text\n"
     "  --version the program's version\n";
 
+// The path from the root as the kernel will follow it: no lexical clean-up, which would read
+// "link/.." as "." where the kernel goes to the link target's parent. A path that would grow
+// beyond the system's limit stays relative, so a log deep down can still be read.
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    const auto absolute = std::filesystem::absolute(path, error);
-    return error ? path : absolute.lexically_normal().string();
+    const std::string absolute = std::filesystem::absolute(path, error).string();
+    return error || absolute.size() >= PATH_MAX ? path : absolute;
 }
 
 void PrintSummary(const LoadReport& report, const ProgramState& state) {
@@ -61,9 +70,17 @@ bool Report(const ExportOutcome& outcome) {
     return outcome.written;
 }
 
-} // namespace
+// Standard output that could not be written (a full disk, a closed pipe) fails the run, as the
+// user would otherwise take a cut summary for a whole one.
+int FinishOutput(int status) {
+    if (std::fflush(stdout) != 0 || std::ferror(stdout) != 0) {
+        std::fprintf(stderr, "tarvolin-decode: write error: %s\n", std::strerror(errno));
+        return status == 0 ? 1 : status;
+    }
+    return status;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     std::string error;
     const auto options = ParseDecodeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
     if (!options) {
@@ -79,38 +96,65 @@ int main(int argc, char** argv) {
         return 0;
     }
 
-    ProgramState state;
+    auto state = std::make_unique<ProgramState>();
     std::vector<std::string> logs;
     for (const std::string& log : options->logs) {
         logs.push_back(AbsolutePath(log));
     }
-    const LoadReport report = OpenLogs(state, logs);
+    LoadOptions load;
+    load.listFrames = options->hex; // only the HEX file needs the frames kept
+    load.afterLog = [](const std::string& path, const LogStats& stats) {
+        // Dropped data is always said, also with --quiet.
+        if (stats.recordsDropped > 0) {
+            std::fprintf(
+                stderr, "tarvolin-decode: %s: %llu records dropped, the table holds at most %d\n",
+                path.c_str(), static_cast<unsigned long long>(stats.recordsDropped), kMaxRecords);
+        }
+    };
+    const LoadReport report = OpenLogs(*state, logs, load);
     if (!options->quiet) {
-        PrintSummary(report, state);
+        PrintSummary(report, *state);
     }
     if (report.failed) {
         std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
                      report.failedPath.c_str(), report.reason.c_str());
         return 1;
     }
-    if (options->tlmRecord && *options->tlmRecord > state.records.RecordCount()) {
+    if (options->tlmRecord && *options->tlmRecord > state->records.RecordCount()) {
         std::fprintf(stderr, "tarvolin-decode: --tlm %d: the logs hold %d records\n%s",
-                     *options->tlmRecord, state.records.RecordCount(), kUsage);
+                     *options->tlmRecord, state->records.RecordCount(), kUsage);
         return 2;
     }
 
     const char separator = SystemDecimalSeparator();
     bool ok = true;
     if (options->csv) {
-        ok = Report(WriteCsvFile(state.records, state.currentLogPath, separator)) && ok;
+        ok = Report(WriteCsvFile(state->records, state->currentLogPath, state->logFilesRead,
+                                 separator)) &&
+             ok;
     }
     if (options->hex) {
-        ok = Report(WriteHexFile(state.frameLines, state.currentLogPath)) && ok;
+        ok = Report(WriteHexFile(state->frameLines, state->currentLogPath, state->logFilesRead)) &&
+             ok;
     }
     if (options->tlmRecord) {
         const RecordTexts texts =
-            RecordDisplayTexts(state.records.Slot(*options->tlmRecord), separator);
-        ok = Report(WriteTlmFile(texts, state.currentLogPath)) && ok;
+            RecordDisplayTexts(state->records.Slot(*options->tlmRecord), separator);
+        ok = Report(WriteTlmFile(texts, state->currentLogPath, state->logFilesRead)) && ok;
     }
     return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    // A file-size limit makes a write fail with EFBIG, reported like any write error, instead of
+    // ending the program silently.
+    std::signal(SIGXFSZ, SIG_IGN);
+    try {
+        return FinishOutput(Run(argc, argv));
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "tarvolin-decode: not enough memory\n");
+        return 1;
+    }
 }

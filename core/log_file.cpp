@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <new>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvolin {
 namespace {
@@ -30,7 +32,9 @@ class FileDescriptor {
 
 LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
     LogReadResult result;
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
+    // known; only regular files are read, and they never wait.
+    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
     if (file.Get() < 0) {
         result.error = std::strerror(errno);
         return result;
@@ -50,28 +54,39 @@ LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
     }
     result.opened = true;
     result.ok = true;
-    KissStreamReader reader(sink);
-    constexpr std::size_t kChunk = std::size_t{1} << 20;
-    std::vector<std::uint8_t> buffer(kChunk);
-    std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
-    while (left > 0) {
-        const ssize_t got = ::read(file.Get(), buffer.data(),
-                                   static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-        if (got < 0 && errno == EINTR) {
-            continue;
+    result.file = {static_cast<std::uint64_t>(info.st_dev),
+                   static_cast<std::uint64_t>(info.st_ino)};
+    try {
+        KissStreamReader reader(sink);
+        constexpr std::size_t kChunk = std::size_t{1} << 20;
+        std::vector<std::uint8_t> buffer(kChunk);
+        std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+        while (left > 0) {
+            const ssize_t got =
+                ::read(file.Get(), buffer.data(),
+                       static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
+            if (got < 0 && errno == EINTR) {
+                continue;
+            }
+            if (got < 0) {
+                result.error = std::string("reading stopped early: ") + std::strerror(errno);
+                result.ok = false;
+                break;
+            }
+            if (got == 0) {
+                result.error = "it shrank while it was read";
+                result.ok = false;
+                break;
+            }
+            reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
+            left -= static_cast<std::uint64_t>(got);
         }
-        if (got < 0) {
-            result.error = std::string("reading stopped early: ") + std::strerror(errno);
-            result.ok = false;
-            break;
-        }
-        if (got == 0) {
-            break; // the file shrank while it was read
-        }
-        reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
-        left -= static_cast<std::uint64_t>(got);
+        reader.Finish();
+    } catch (const std::bad_alloc&) {
+        // What was read before stays; the frame in hand is lost.
+        result.error = "not enough memory";
+        result.ok = false;
     }
-    reader.Finish();
     return result;
 }
 

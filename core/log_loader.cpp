@@ -28,26 +28,31 @@ std::vector<std::string> SortLogPaths(std::vector<std::string> paths) {
 }
 
 LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
-                    const LoadHooks& hooks) {
+                    const LoadOptions& options) {
     state.records.Reset();
+    state.logFilesRead.clear();
     state.selectedFiles = SortLogPaths(std::move(chosenPaths));
-    return LoadSelectedLogs(state, hooks);
+    return LoadSelectedLogs(state, options);
 }
 
-LoadReport LoadSelectedLogs(ProgramState& state, const LoadHooks& hooks) {
+LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
     LoadReport report;
     // A copy: a front end may change selectedFiles while it handles events between two logs.
     const std::vector<std::string> logs = state.selectedFiles;
     for (const std::string& path : logs) {
         state.currentLogPath = path;
-        if (hooks.beforeLog && !hooks.beforeLog(path)) {
+        if (options.beforeLog && !options.beforeLog(path)) {
             break;
         }
-        FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+        FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
+                             state.records);
         const LogReadResult result = ReadKissLog(path, std::ref(handler));
         report.stats += handler.Stats();
-        if (result.opened && hooks.afterLog) {
-            hooks.afterLog(path, handler.Stats());
+        if (result.opened) {
+            state.logFilesRead.push_back(result.file);
+            if (options.afterLog) {
+                options.afterLog(path, handler.Stats());
+            }
         }
         if (!result.ok) {
             report.failed = true;

@@ -24,8 +24,10 @@ struct LoadReport {
     std::string reason;
 };
 
-// What a front end does around each log of a load.
-struct LoadHooks {
+// How a load runs, and what a front end does around each log.
+struct LoadOptions {
+    // Whether frames are kept in the frame list (only the HEX export needs them).
+    bool listFrames = true;
     // Just before a log is read, after currentLogPath was set to it; false stops the loading
     // there (the program is being closed).
     std::function<bool(const std::string& path)> beforeLog;
@@ -36,11 +38,11 @@ struct LoadHooks {
 // One Open command for a made choice: empties the record table, keeps the sorted choice as
 // selectedFiles and reads the logs in that order.
 LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
-                    const LoadHooks& hooks = {});
+                    const LoadOptions& options = {});
 
 // Reads every log of selectedFiles into the table, in order. Stops at the first log that cannot
 // be read; the logs before it stay read.
-LoadReport LoadSelectedLogs(ProgramState& state, const LoadHooks& hooks = {});
+LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options = {});
 
 // The earliest and latest time among the stored records.
 std::optional<std::pair<std::int32_t, std::int32_t>> RecordTimeRange(const RecordTable& table);

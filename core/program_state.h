@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_id.h"
 #include "core/frame_buffer.h"
 #include "core/frame_line_list.h"
 #include "core/record_table.h"
@@ -17,6 +18,7 @@ struct ProgramState {
     FrameLineList frameLines; // every frame read since the start, stamp frames excepted
     std::vector<std::string> selectedFiles;
     std::string currentLogPath;
+    std::vector<FileId> logFilesRead; // every log opened by the last load; no export replaces one
 };
 
 } // namespace tarvolin

@@ -1,8 +1,11 @@
 #include "export/atomic_file.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <limits.h>
+#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -11,34 +14,119 @@ namespace tarvolin {
 namespace {
 
 constexpr std::size_t kBufferSize = std::size_t{1} << 20;
+constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// The new file gets the mode of the file it replaces, or the usual mode for a new file.
+// The one named temporary file of this process, removed by the signal handler. Temporary files
+// are named only where the file system has no unnamed ones, and exports run one at a time.
+char gTempPath[PATH_MAX + 1];
+volatile std::sig_atomic_t gTempNamed = 0;
+
+extern "C" void RemoveTempFileAndDie(int signal) {
+    if (gTempNamed != 0) {
+        ::unlink(gTempPath);
+    }
+    std::signal(signal, SIG_DFL);
+    std::raise(signal);
+}
+
+// Installs the handler for the signals that still have their default action.
+void InstallCleanupHandler() {
+    static const bool installed = [] {
+        for (const int signal : kCleanupSignals) {
+            struct sigaction current {};
+            if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
+                std::signal(signal, RemoveTempFileAndDie);
+            }
+        }
+        return true;
+    }();
+    (void)installed;
+}
+
+// Holds the cleanup signals back while a temporary name exists for a moment.
+class SignalsHeld {
+  public:
+    SignalsHeld() {
+        sigset_t held;
+        sigemptyset(&held);
+        for (const int signal : kCleanupSignals) {
+            sigaddset(&held, signal);
+        }
+        ::pthread_sigmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~SignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+    SignalsHeld(const SignalsHeld&) = delete;
+    SignalsHeld& operator=(const SignalsHeld&) = delete;
+
+  private:
+    sigset_t previous_{};
+};
+
+// The new file gets the read and write permissions of the file it replaces (never its set-user
+// or set-group bits), or the usual mode for a new file.
 mode_t ModeForTarget(const std::string& target) {
     struct stat info {};
     if (::stat(target.c_str(), &info) == 0 && S_ISREG(info.st_mode)) {
-        return info.st_mode & 07777;
+        return info.st_mode & 0777;
     }
     const mode_t mask = ::umask(0);
     ::umask(mask);
     return 0666 & ~mask;
 }
 
+// A short hidden name in the folder, free at the moment; its length does not depend on the
+// target's, so a target name of any allowed length can be written.
+std::string TemporaryName(const std::string& folder) {
+    static std::mt19937_64 random{std::random_device{}()};
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+    std::string name = folder + ".tarvolin-";
+    for (int i = 0; i < 10; ++i) {
+        name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
+    }
+    return name;
+}
+
+bool SyncFolder(const std::string& folder) {
+    const int fd =
+        ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        return false;
+    }
+    const bool synced = ::fsync(fd) == 0 || errno == EINVAL; // some file systems cannot
+    ::close(fd);
+    return synced;
+}
+
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath) : target_(std::move(targetPath)) {
     const auto slash = target_.rfind('/');
-    const std::string folder = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target_ : target_.substr(slash + 1);
-    std::string pattern = folder + "." + name + ".XXXXXX";
-    std::vector<char> writable(pattern.begin(), pattern.end());
-    writable.push_back('\0');
-    fd_ = ::mkstemp(writable.data());
+    folder_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    const mode_t mode = ModeForTarget(target_);
+    fd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // No unnamed files here: a named one, which the signal handler removes if need be.
+        InstallCleanupHandler();
+        SignalsHeld held;
+        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+            tempPath_ = TemporaryName(folder_);
+            fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd_ < 0 && errno != EEXIST) {
+                break;
+            }
+        }
+        if (fd_ >= 0 && tempPath_.size() <= PATH_MAX) {
+            std::memcpy(gTempPath, tempPath_.c_str(), tempPath_.size() + 1);
+            gTempNamed = 1;
+        } else if (fd_ < 0) {
+            tempPath_.clear();
+        }
+    }
     if (fd_ < 0) {
         Fail("cannot create a file in its folder");
         return;
     }
-    tempPath_ = writable.data();
-    ::fchmod(fd_, ModeForTarget(target_));
+    ::fchmod(fd_, mode);
     buffer_.reserve(kBufferSize);
 }
 
@@ -79,6 +167,9 @@ bool AtomicFileWriter::WriteAll(std::string_view data) {
             continue;
         }
         if (written <= 0) {
+            if (written == 0) {
+                errno = ENOSPC;
+            }
             return Fail("cannot write");
         }
         cursor += written;
@@ -91,15 +182,46 @@ bool AtomicFileWriter::Commit() {
     if (fd_ < 0 || !Flush()) {
         return false;
     }
+    // The data reaches the disk before the name does, so a power cut never leaves an empty file.
+    if (::fsync(fd_) != 0) {
+        return Fail("cannot write it to the disk");
+    }
+    {
+        SignalsHeld held;
+        if (tempPath_.empty()) {
+            // An unnamed file gets a short-lived name: linked, then renamed over the target.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            for (int attempt = 0; attempt < 100; ++attempt) {
+                tempPath_ = TemporaryName(folder_);
+                if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(),
+                             AT_SYMLINK_FOLLOW) == 0) {
+                    break;
+                }
+                const int reason = errno;
+                tempPath_.clear();
+                if (reason != EEXIST) {
+                    errno = reason;
+                    return Fail("cannot name the file in its folder");
+                }
+            }
+            if (tempPath_.empty()) {
+                return Fail("cannot name the file in its folder");
+            }
+        }
+        if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
+            return Fail("cannot replace the file");
+        }
+        tempPath_.clear();
+        gTempNamed = 0;
+    }
     const int fd = fd_;
     fd_ = -1;
     if (::close(fd) != 0) {
         return Fail("cannot finish writing");
     }
-    if (::rename(tempPath_.c_str(), target_.c_str()) != 0) {
-        return Fail("cannot replace the file");
+    if (!SyncFolder(folder_)) {
+        return Fail("cannot write its folder to the disk");
     }
-    tempPath_.clear();
     return true;
 }
 
@@ -117,8 +239,10 @@ void AtomicFileWriter::Discard() {
         fd_ = -1;
     }
     if (!tempPath_.empty()) {
+        SignalsHeld held;
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
+        gTempNamed = 0;
     }
 }
 

@@ -5,8 +5,11 @@
 
 namespace tarvolin {
 
-// Writes a file through a temporary file in the same folder that is renamed into place on
-// Commit, so a failed write leaves an earlier file whole and no partial file behind.
+// Writes a file so that it appears whole or not at all. The data goes to an unnamed file in the
+// target's folder (or, where the file system has none, to a hidden temporary one that a signal
+// handler removes), is synced to the disk, and on Commit replaces the target in one rename,
+// after which the folder is synced too. A failed write leaves an earlier file whole and no
+// partial or temporary file behind, also when the program is ended by a signal.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::string targetPath);
@@ -26,7 +29,8 @@ class AtomicFileWriter {
     void Discard();
 
     std::string target_;
-    std::string tempPath_;
+    std::string folder_;   // with its closing "/", or empty for the current folder
+    std::string tempPath_; // set while a named temporary file exists
     int fd_ = -1;
     std::string buffer_;
     std::string error_;

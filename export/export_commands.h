@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/file_id.h"
 #include "core/frame_line_list.h"
 #include "core/record_table.h"
 #include "core/record_texts.h"
@@ -7,6 +8,7 @@
 #include "export/atomic_file.h"
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -22,14 +24,18 @@ struct ExportOutcome {
 
 // The three file exports, named after the log read last (logPath). Each reports "no input file"
 // when no log was read, "<path> has been written" once the file is complete, or why it could not
-// be written.
+// be written. No export replaces a log read in the load (logsRead).
 ExportOutcome WriteCsvFile(const RecordTable& records, const std::string& logPath,
-                           char decimalSeparator);
-ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& logPath);
-ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath);
+                           std::span<const FileId> logsRead, char decimalSeparator);
+ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& logPath,
+                           std::span<const FileId> logsRead);
+ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath,
+                           std::span<const FileId> logsRead);
 
-// Writes what produce gives to path through a temporary file, unless path is the log itself.
+// Writes what produce gives to path through a temporary file, unless path is the log itself or
+// another log that was read.
 ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,
+                              std::span<const FileId> logsRead,
                               const std::function<bool(AtomicFileWriter&)>& produce);
 
 } // namespace tarvolin

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "core/file_id.h"
+
+#include <optional>
 #include <string>
 
 namespace tarvolin {
@@ -19,5 +22,7 @@ std::string PngPathFor(const std::string& bitmapPath);
 
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
+// The file a path names, when it exists.
+std::optional<FileId> FileIdOf(const std::string& path);
 
 } // namespace tarvolin

@@ -214,7 +214,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"records stored:           50000", "records dropped at the 50,000 limit: 10030"},
-            ""}),
+            "{dir}/two.kss: 10030 records dropped, the table holds at most 50000"}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BadInput, ALogWithoutReadPermission) {

@@ -2,35 +2,56 @@
 
 #include "test_support.h"
 
+#include <chrono>
+#include <csignal>
 #include <fcntl.h>
 #include <filesystem>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
 namespace tarvolin {
 
 struct ToolRun {
-    int exitCode;
+    int exitCode; // -1 when it did not exit by itself
     std::string out, err;
+    int signal = 0; // the signal that ended it, if any
 };
 
-// Runs the tool in dir with the given locale, as the given user when uid is not -1.
+struct ToolRunOptions {
+    std::string locale = "C";
+    int uid = -1;                 // run as this user when not -1
+    std::string stdoutPath;       // standard output goes here instead of being captured
+    long long fileSizeLimit = -1; // RLIMIT_FSIZE in bytes when not -1
+    int interruptSignal = 0;      // sent once the tool has run for interruptAfter
+    std::chrono::milliseconds interruptAfter{0};
+    std::chrono::seconds timeout{60}; // a tool still running then is killed: a hang fails
+};
+
+// Runs the tool in dir, as a user would from a shell in that folder.
 inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> args,
-                       const std::string& locale = "C", int uid = -1) {
+                       const ToolRunOptions& options) {
     args.insert(args.begin(), TOOL_PATH);
     const std::string outPath = dir / "stdout.txt";
     const std::string errPath = dir / "stderr.txt";
     const pid_t child = ::fork();
     if (child == 0) {
-        const int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string target = options.stdoutPath.empty() ? outPath : options.stdoutPath;
+        const int out = ::open(target.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         const int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         ::dup2(out, 1);
         ::dup2(err, 2);
-        ::setenv("LC_ALL", locale.c_str(), 1);
-        if (uid != -1 &&
-            (::setgid(static_cast<gid_t>(uid)) != 0 || ::setuid(static_cast<uid_t>(uid)) != 0)) {
+        ::setenv("LC_ALL", options.locale.c_str(), 1);
+        if (options.fileSizeLimit >= 0) {
+            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
+                               static_cast<rlim_t>(options.fileSizeLimit)};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        if (options.uid != -1 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
+                                  ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
             ::_exit(126);
         }
         if (::chdir(dir.path().c_str()) != 0) {
@@ -44,13 +65,33 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
+    const auto start = std::chrono::steady_clock::now();
+    bool interrupted = options.interruptSignal == 0;
     int status = 0;
-    ::waitpid(child, &status, 0);
+    while (::waitpid(child, &status, WNOHANG) == 0) {
+        const auto ran = std::chrono::steady_clock::now() - start;
+        if (!interrupted && ran >= options.interruptAfter) {
+            ::kill(child, options.interruptSignal);
+            interrupted = true;
+        }
+        if (ran >= options.timeout) {
+            ::kill(child, SIGKILL);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     const ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadText(outPath),
-                      testing::ReadText(errPath)};
+                      testing::ReadText(errPath), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;
+}
+
+inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> args,
+                       const std::string& locale = "C", int uid = -1) {
+    ToolRunOptions options;
+    options.locale = locale;
+    options.uid = uid;
+    return RunTool(dir, std::move(args), options);
 }
 
 } // namespace tarvolin

@@ -36,7 +36,8 @@ TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
     state.records.Append(ExampleRecord(574000000));
     state.records.Append(ExampleRecord(574000060));
     for (const char separator : {'.', ','}) {
-        const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, separator);
+        const ExportOutcome outcome =
+            WriteCsvFile(state.records, state.currentLogPath, {}, separator);
         EXPECT_TRUE(outcome.written);
         EXPECT_EQ(outcome.status, dir / "pass.csv has been written");
         const std::string s(1, separator);
@@ -56,14 +57,14 @@ TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
 TEST_F(ExportFilesTest, CsvOfAnEmptyTableIsTheHeaderAloneAndSlotsAboveTheCountStayOut) {
     state.records.Append(ExampleRecord(0));
     state.records.Reset();
-    EXPECT_TRUE(WriteCsvFile(state.records, state.currentLogPath, '.').written);
+    EXPECT_TRUE(WriteCsvFile(state.records, state.currentLogPath, {}, '.').written);
     EXPECT_EQ(ReadText(dir / "pass.csv"), CsvHeaderLine() + "\r\n");
 }
 
 TEST_F(ExportFilesTest, TlmReportLinesInFixedColumns) {
     const RecordTexts texts{"17", "SAFE",  "3.95", "-2470.59", "100.00",
                             "",   "10.00", "0.00", "-15.00"};
-    const ExportOutcome outcome = WriteTlmFile(texts, state.currentLogPath);
+    const ExportOutcome outcome = WriteTlmFile(texts, state.currentLogPath, {});
     EXPECT_EQ(outcome.status, dir / "pass.tlm has been written");
     const std::string expected =
         std::string(kTlmTitleLine) + "\r\n" + std::string(60, '=') + "\r\n\r\n" +
@@ -89,11 +90,11 @@ TEST(PadRight, FillsButNeverCuts) {
 }
 
 TEST_F(ExportFilesTest, HexHoldsEveryListedFrameOrNothing) {
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
     EXPECT_EQ(ReadText(dir / "pass.hex"), "");
     state.frameLines.Append(testing::Hex("00 41"));
     state.frameLines.Append({});
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
     EXPECT_EQ(ReadText(dir / "pass.hex"), "C0 00 41 C0\r\nC0 C0\r\n");
 }
 
@@ -124,7 +125,7 @@ TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
         expected += HexLine(frame);
     }
     EXPECT_EQ(state.frameLines.Frame(1), frames[1]);
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath).written);
+    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
     EXPECT_GT(expected.size(), std::size_t{3} << 20);
     EXPECT_TRUE(ReadText(dir / "pass.hex") == expected);
 }
@@ -132,10 +133,10 @@ TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
 TEST_F(ExportFilesTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     namespace fs = std::filesystem;
     const mode_t oldMask = ::umask(027);
-    const bool newWritten = WriteCsvFile(state.records, state.currentLogPath, '.').written;
+    const bool newWritten = WriteCsvFile(state.records, state.currentLogPath, {}, '.').written;
     testing::WriteBytes(dir / "pass.hex", testing::Hex("4F 4C 44"));
     fs::permissions(dir / "pass.hex", fs::perms::owner_read | fs::perms::owner_write);
-    const bool replacedWritten = WriteHexFile(state.frameLines, state.currentLogPath).written;
+    const bool replacedWritten = WriteHexFile(state.frameLines, state.currentLogPath, {}).written;
     ::umask(oldMask);
     ASSERT_TRUE(newWritten && replacedWritten);
     EXPECT_EQ(fs::status(dir / "pass.csv").permissions(),
@@ -146,9 +147,10 @@ TEST_F(ExportFilesTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
 
 TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
     state.currentLogPath.clear();
-    for (const ExportOutcome& outcome : {WriteCsvFile(state.records, state.currentLogPath, '.'),
-                                         WriteTlmFile({}, state.currentLogPath),
-                                         WriteHexFile(state.frameLines, state.currentLogPath)}) {
+    for (const ExportOutcome& outcome :
+         {WriteCsvFile(state.records, state.currentLogPath, {}, '.'),
+          WriteTlmFile({}, state.currentLogPath, {}),
+          WriteHexFile(state.frameLines, state.currentLogPath, {})}) {
         EXPECT_FALSE(outcome.written);
         EXPECT_EQ(outcome.status, "no input file");
     }
@@ -160,9 +162,9 @@ TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
         state.currentLogPath = dir / name;
         testing::WriteBytes(state.currentLogPath, testing::Hex("C0 00 41 C0"));
         for (const ExportOutcome& outcome :
-             {WriteCsvFile(state.records, state.currentLogPath, '.'),
-              WriteTlmFile({}, state.currentLogPath),
-              WriteHexFile(state.frameLines, state.currentLogPath)}) {
+             {WriteCsvFile(state.records, state.currentLogPath, {}, '.'),
+              WriteTlmFile({}, state.currentLogPath, {}),
+              WriteHexFile(state.frameLines, state.currentLogPath, {})}) {
             EXPECT_TRUE(outcome.written) << outcome.status;
             EXPECT_NE(outcome.path, state.currentLogPath);
         }
@@ -174,7 +176,7 @@ TEST_F(ExportFilesTest, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
     // A regular file where the folder should be: fails for root too.
     testing::WriteBytes(dir / "blocker", {});
     state.currentLogPath = dir / "blocker/pass.kss";
-    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, '.');
+    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, {}, '.');
     EXPECT_FALSE(outcome.written);
     EXPECT_EQ(outcome.status.rfind(dir / "blocker/pass.csv could not be written: ", 0), 0u)
         << outcome.status;
@@ -185,7 +187,7 @@ TEST_F(ExportFilesTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
     // A folder standing at the CSV's path cannot be replaced by a file.
     std::filesystem::create_directory(dir / "pass.csv");
     testing::WriteBytes(dir / "pass.csv/keep", testing::Hex("01 02"));
-    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, '.');
+    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, {}, '.');
     EXPECT_FALSE(outcome.written);
     EXPECT_NE(outcome.status.find("could not be written"), std::string::npos);
     EXPECT_EQ(ReadText(dir / "pass.csv/keep"), "\x01\x02");
