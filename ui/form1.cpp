@@ -181,9 +181,9 @@ void Form1::StartUp() {
     InitChannels(state_);
     separator_ = SystemDecimalSeparator();
     MSChart1->SetDecimalSeparator(separator_);
-    config_.ImagePath = seams_.programFolder.toStdString() + "/";
+    config_.imagePath = seams_.programFolder.toStdString() + "/";
     ReadConfig(seams_.programFolder.toStdString() + "/conf.ini", config_);
-    Command1->setVisible(config_.ScreenshotButtonShown);
+    Command1->setVisible(config_.screenshotButtonShown);
 }
 
 void Form1::SetStatus(const std::string& text) {

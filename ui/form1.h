@@ -33,7 +33,7 @@ class Form1 : public QMainWindow {
     ~Form1() override;
 
     ProgramState& State() { return state_; }
-    const std::string& ImagePath() const { return config_.ImagePath; }
+    const std::string& ImagePath() const { return config_.imagePath; }
 
     // Opens the given logs as one Open command with this choice would (command line, drop).
     void OpenChosenLogs(const QStringList& paths);

@@ -23,7 +23,7 @@ void Form1::Command1Clicked() {
     Command1->hide();
     QApplication::processEvents();
     const QImage picture = centralWidget()->grab().toImage();
-    const std::string bitmap = BitmapPathFor(config_.ImagePath, state_.CurrentLogPath);
+    const std::string bitmap = BitmapPathFor(config_.imagePath, state_.CurrentLogPath);
     const std::string error = IsSameFile(bitmap, state_.CurrentLogPath)
                                   ? std::string("it is the log itself")
                                   : WriteBitmapFile(picture, bitmap);

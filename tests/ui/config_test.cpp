@@ -33,16 +33,16 @@ TEST(Config, LinesKeysAndValues) {
     for (const ConfigCase& c : cases) {
         Config config{"/prog/", true};
         ApplyConfigText(c.text, config);
-        EXPECT_EQ(config.ImagePath, c.imagePath) << c.text;
-        EXPECT_EQ(config.ScreenshotButtonShown, c.buttonShown) << c.text;
+        EXPECT_EQ(config.imagePath, c.imagePath) << c.text;
+        EXPECT_EQ(config.screenshotButtonShown, c.buttonShown) << c.text;
     }
 }
 
 TEST(Config, MissingFileChangesNothing) {
     Config config{"/prog/", true};
     ReadConfig("/nonexistent/conf.ini", config);
-    EXPECT_EQ(config.ImagePath, "/prog/");
-    EXPECT_TRUE(config.ScreenshotButtonShown);
+    EXPECT_EQ(config.imagePath, "/prog/");
+    EXPECT_TRUE(config.screenshotButtonShown);
 }
 
 } // namespace
