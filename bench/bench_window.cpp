@@ -4,7 +4,7 @@
 #include "core/kiss_reader.h"
 #include "tools/sample_log.h"
 #include "ui/channel_chart.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -53,7 +53,7 @@ BENCHMARK(BM_ChartRebuild)
     ->UseRealTime();
 
 void BM_ScrollStep(benchmark::State& state) {
-    Form1 window;
+    MainWindow window;
     FillTable(window.State(), 1725);
     window.State().CurrentLogPath = "/bench.kss";
     window.RefreshAfterLoad();
@@ -68,7 +68,7 @@ BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
-        Form1 window;
+        MainWindow window;
         window.show();
         benchmark::DoNotOptimize(window.grab());
     }

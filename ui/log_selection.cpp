@@ -1,5 +1,5 @@
 // File > Open Kissfile: the choice of logs and the reading of them in sorted order.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "core/log_loader.h"
 #include "ui/qt_helpers.h"
@@ -9,7 +9,7 @@
 
 namespace tarvolin {
 
-CoreCallbacks Form1::Callbacks() {
+CoreCallbacks MainWindow::Callbacks() {
     CoreCallbacks callbacks;
     // The label is set once the log has been read: the window is not redrawn while it reads.
     callbacks.ShowCallSigns = [this](std::string_view text) { callSigns_.assign(text); };
@@ -27,7 +27,7 @@ CoreCallbacks Form1::Callbacks() {
     return callbacks;
 }
 
-void Form1::MenuFileOpenClicked() {
+void MainWindow::MenuFileOpenClicked() {
     if (loading_) {
         return; // chosen while logs are being read: the running Open command goes on
     }
@@ -46,7 +46,7 @@ void Form1::MenuFileOpenClicked() {
     }
 }
 
-void Form1::OpenChosenLogs(const QStringList& paths) {
+void MainWindow::OpenChosenLogs(const QStringList& paths) {
     if (loading_ || paths.isEmpty()) {
         return;
     }
@@ -57,7 +57,7 @@ void Form1::OpenChosenLogs(const QStringList& paths) {
     LoadSelectedLogs(paths);
 }
 
-void Form1::LoadSelectedLogs(const QStringList& chosen) {
+void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     std::vector<std::string> paths;
     for (const QString& path : chosen) {
         paths.push_back(path.toStdString());

@@ -1,6 +1,6 @@
 // The record view: one record's values, time and place, the chosen channel and the refresh after
 // every log.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "core/channels.h"
 #include "core/mission_time.h"
@@ -27,7 +27,7 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
 
 } // namespace
 
-void Form1::ShowRecord() {
+void MainWindow::ShowRecord() {
     const std::int32_t count = state_.Records.RecordCount();
     HScroll1->setMaximum(std::max(count, 1));
     HScroll1->setEnabled(count > 1);
@@ -49,14 +49,14 @@ void Form1::ShowRecord() {
     Label1->setText(QString::fromStdString(RecordTimeText(record.Time)));
 }
 
-void Form1::HScroll1Changed() {
+void MainWindow::HScroll1Changed() {
     if (HScroll1->value() > state_.Records.RecordCount()) {
         return;
     }
     ShowRecord();
 }
 
-void Form1::SelectChannel(int index) {
+void MainWindow::SelectChannel(int index) {
     if (index < 0 || index >= kChannelCount) {
         return;
     }
@@ -76,7 +76,7 @@ void Form1::SelectChannel(int index) {
     }
 }
 
-void Form1::RefreshAfterLoad() {
+void MainWindow::RefreshAfterLoad() {
     Label6->setText(
         QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
     Option1[kBatteryCurrentChannel]->setChecked(true);

@@ -1,6 +1,6 @@
 // The screenshot button: the window's client area as a bitmap beside the screenshot folder, then
 // handed to the outside converter for a PNG.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "export/bitmap_writer.h"
 #include "export/export_commands.h"
@@ -13,7 +13,7 @@
 
 namespace tarvolin {
 
-void Form1::Command1Clicked() {
+void MainWindow::Command1Clicked() {
     if (state_.CurrentLogPath.empty()) {
         SetStatus(std::string(kNoInputFile));
         return;

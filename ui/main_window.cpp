@@ -1,10 +1,10 @@
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "app/decimal_separator.h"
 #include "core/channels.h"
 #include "export/export_commands.h"
 #include "ui/channel_chart.h"
-#include "ui/info_window.h"
+#include "ui/info_dialog.h"
 #include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
 
@@ -64,7 +64,8 @@ QLabel* Label(QWidget* parent, const QRect& place) {
 
 } // namespace
 
-Form1::Form1(UiSeams seams, QWidget* parent) : QMainWindow(parent), seams_(std::move(seams)) {
+MainWindow::MainWindow(UiSeams seams, QWidget* parent)
+    : QMainWindow(parent), seams_(std::move(seams)) {
     setWindowTitle("Tarvolin Telemetry Decoder (QR5TV) ");
     setWindowIcon(SatelliteIcon());
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -81,13 +82,13 @@ Form1::Form1(UiSeams seams, QWidget* parent) : QMainWindow(parent), seams_(std::
     }
 }
 
-Form1::~Form1() {
+MainWindow::~MainWindow() {
     if (info_) {
         info_->close();
     }
 }
 
-void Form1::BuildControls() {
+void MainWindow::BuildControls() {
     auto* client = new QWidget(this);
     client->setFixedSize(Px(10305), Px(6675));
     setCentralWidget(client);
@@ -115,7 +116,7 @@ void Form1::BuildControls() {
         unit->setText(Qs(channel.unit));
         Label2[static_cast<std::size_t>(i)] = unit;
     }
-    connect(channelGroup, &QButtonGroup::idClicked, this, &Form1::SelectChannel);
+    connect(channelGroup, &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
 
     Label3 = Label(client, TwipsRect(120, 1440, 5295, 255));
     Label3->setFont(SansFont(8.25, true));
@@ -143,7 +144,7 @@ void Form1::BuildControls() {
     Command1 = new QPushButton("S", client);
     Command1->setGeometry(TwipsRect(120, 6240, 495, 315));
     Command1->setToolTip("Save a screenshot of the window");
-    connect(Command1, &QPushButton::clicked, this, &Form1::Command1Clicked);
+    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1Clicked);
 
     const QColor buttonFace = palette().color(QPalette::Button);
     Text4 = ReadOnlyBox(client, TwipsRect(720, 6240, 6735, 285));
@@ -162,22 +163,22 @@ void Form1::BuildControls() {
     HScroll1->setTracking(false);              // the view follows the thumb once it is released
     HScroll1->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
     HScroll1->setEnabled(false);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &Form1::HScroll1Changed);
+    connect(HScroll1, &QScrollBar::valueChanged, this, &MainWindow::HScroll1Changed);
 }
 
-void Form1::BuildMenus() {
+void MainWindow::BuildMenus() {
     QMenu* file = menuBar()->addMenu("&File");
-    MenuFileOpen = file->addAction("&Open Kissfile", this, &Form1::MenuFileOpenClicked);
-    MenuFileExit = file->addAction("E&xit", this, &Form1::MenuFileExitClicked);
+    MenuFileOpen = file->addAction("&Open Kissfile", this, &MainWindow::MenuFileOpenClicked);
+    MenuFileExit = file->addAction("E&xit", this, &MainWindow::MenuFileExitClicked);
     QMenu* tlm = menuBar()->addMenu("&TLM File");
-    WriteCSVFile = tlm->addAction("Write &CSV File", this, &Form1::WriteCSVFileClicked);
-    WriteTLMFile = tlm->addAction("Write T&LM File", this, &Form1::WriteTLMFileClicked);
+    WriteCSVFile = tlm->addAction("Write &CSV File", this, &MainWindow::WriteCSVFileClicked);
+    WriteTLMFile = tlm->addAction("Write T&LM File", this, &MainWindow::WriteTLMFileClicked);
     MnuWriteHexFile = tlm->addAction("Write &HEX File (upload mission website)", this,
-                                     &Form1::MnuWriteHexFileClicked);
-    MnuInfo = menuBar()->addAction("&Info", this, &Form1::MnuInfoClicked);
+                                     &MainWindow::MnuWriteHexFileClicked);
+    MnuInfo = menuBar()->addAction("&Info", this, &MainWindow::MnuInfoClicked);
 }
 
-void Form1::StartUp() {
+void MainWindow::StartUp() {
     InitChannels(state_);
     separator_ = SystemDecimalSeparator();
     MSChart1->SetDecimalSeparator(separator_);
@@ -186,11 +187,11 @@ void Form1::StartUp() {
     Command1->setVisible(config_.screenshotButtonShown);
 }
 
-void Form1::SetStatus(const std::string& text) {
+void MainWindow::SetStatus(const std::string& text) {
     Text4->setText(QString::fromStdString(text));
 }
 
-void Form1::MenuFileExitClicked() {
+void MainWindow::MenuFileExitClicked() {
     exitRequested_ = true;
     if (info_) {
         info_->close();
@@ -199,11 +200,11 @@ void Form1::MenuFileExitClicked() {
     QApplication::quit();
 }
 
-void Form1::WriteCSVFileClicked() {
+void MainWindow::WriteCSVFileClicked() {
     SetStatus(tarvolin::WriteCSVFile(state_, separator_).status);
 }
 
-void Form1::WriteTLMFileClicked() {
+void MainWindow::WriteTLMFileClicked() {
     // The report shows what the record view shows.
     RecordTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -212,26 +213,26 @@ void Form1::WriteTLMFileClicked() {
     SetStatus(tarvolin::WriteTLMFile(state_, texts).status);
 }
 
-void Form1::MnuWriteHexFileClicked() {
+void MainWindow::MnuWriteHexFileClicked() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     SetStatus(WriteHEXFile(state_).status);
     QApplication::restoreOverrideCursor();
 }
 
-Info* Form1::InfoWindow() const {
+InfoDialog* MainWindow::InfoWindow() const {
     return info_;
 }
 
-void Form1::MnuInfoClicked() {
+void MainWindow::MnuInfoClicked() {
     if (!info_) {
-        info_ = new Info(this);
+        info_ = new InfoDialog(this);
     }
     info_->show();
     info_->raise();
     info_->activateWindow();
 }
 
-void Form1::dragEnterEvent(QDragEnterEvent* event) {
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
     const QList<QUrl> urls = event->mimeData()->urls();
     const bool allLocal =
         !urls.isEmpty() &&
@@ -241,7 +242,7 @@ void Form1::dragEnterEvent(QDragEnterEvent* event) {
     }
 }
 
-void Form1::dropEvent(QDropEvent* event) {
+void MainWindow::dropEvent(QDropEvent* event) {
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.toLocalFile());

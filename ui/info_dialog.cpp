@@ -1,4 +1,4 @@
-#include "ui/info_window.h"
+#include "ui/info_dialog.h"
 
 #include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
@@ -46,7 +46,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int wi
 
 } // namespace
 
-Info::Info(QWidget* owner) : QDialog(nullptr) {
+InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     setWindowTitle("Info");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(SatelliteIcon());

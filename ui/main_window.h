@@ -21,16 +21,16 @@ class QScrollBar;
 namespace tarvolin {
 
 class ChannelChart;
-class Info;
+class InfoDialog;
 
 // The main window: record view, channel chart, status line and the menus. Controls keep the
 // names by which the program's documentation knows them.
-class Form1 : public QMainWindow {
+class MainWindow : public QMainWindow {
     Q_OBJECT
 
   public:
-    explicit Form1(UiSeams seams = DefaultSeams(), QWidget* parent = nullptr);
-    ~Form1() override;
+    explicit MainWindow(UiSeams seams = DefaultSeams(), QWidget* parent = nullptr);
+    ~MainWindow() override;
 
     ProgramState& State() { return state_; }
     const std::string& ImagePath() const { return config_.imagePath; }
@@ -53,7 +53,7 @@ class Form1 : public QMainWindow {
     void RefreshAfterLoad();
     void HScroll1Changed();
 
-    Info* InfoWindow() const;
+    InfoDialog* InfoWindow() const;
 
     std::array<QRadioButton*, 9> Option1{};
     std::array<QLineEdit*, 9> Text1{};
@@ -95,7 +95,7 @@ class Form1 : public QMainWindow {
     bool loading_ = false;
     bool exitRequested_ = false;
     std::string callSigns_;
-    QPointer<Info> info_;
+    QPointer<InfoDialog> info_;
 };
 
 } // namespace tarvolin

@@ -4,8 +4,8 @@
 #include "core/mission_time.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
-#include "ui/form1.h"
-#include "ui/info_window.h"
+#include "ui/info_dialog.h"
+#include "ui/main_window.h"
 
 #include <QAction>
 #include <QApplication>
@@ -75,13 +75,13 @@ QColor BoxColour(const QLineEdit* box) {
 
 } // namespace
 
-class Form1Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
     std::unique_ptr<testing::TempDir> dir;
     Recorder recorder;
-    std::unique_ptr<Form1> window;
+    std::unique_ptr<MainWindow> window;
 
     void Open(const QStringList& paths) {
         recorder.nextChoice = {LogChoiceKind::Chosen, paths};
@@ -93,7 +93,7 @@ class Form1Test : public QObject {
     void init() {
         dir = std::make_unique<testing::TempDir>();
         recorder = Recorder{};
-        window = std::make_unique<Form1>(SeamsFor(recorder, Q(dir->path())));
+        window = std::make_unique<MainWindow>(SeamsFor(recorder, Q(dir->path())));
         WriteLog(*dir / "a.kss", {574100000});
         WriteLog(*dir / "B.kss", {574000000});
     }
@@ -361,7 +361,7 @@ class Form1Test : public QObject {
         UiSeams seams = DefaultSeams();
         seams.programFolder = Path("shots dir");
         std::filesystem::create_directory(*dir / "shots dir");
-        Form1 real(seams);
+        MainWindow real(seams);
         real.OpenChosenLogs({Path("a.kss")});
         real.Command1->click();
         qputenv("PATH", oldPath);
@@ -378,7 +378,7 @@ class Form1Test : public QObject {
     void confIniSetsTheScreenshotFolderAndButton() {
         std::ofstream(*dir / "conf.ini")
             << "# settings\nimage_path = " << dir->path() << "/Shots/\nSCREENSHOT=no\n";
-        Form1 configured(SeamsFor(recorder, Path("")));
+        MainWindow configured(SeamsFor(recorder, Path("")));
         QCOMPARE(Q(configured.ImagePath()), Path("Shots/"));
         QVERIFY(configured.Command1->isHidden());
         QCOMPARE(Q(window->ImagePath()), Q(dir->path() + "/")); // made before conf.ini existed
@@ -387,7 +387,7 @@ class Form1Test : public QObject {
 
     void infoIsOneWindowBroughtToTheFront() {
         window->MnuInfo->trigger();
-        Info* first = window->InfoWindow();
+        InfoDialog* first = window->InfoWindow();
         QVERIFY(first);
         window->MnuInfo->trigger();
         QCOMPARE(window->InfoWindow(), first);
@@ -430,7 +430,7 @@ class Form1Test : public QObject {
     void exitClosesTheInfoWindowToo() {
         window->show();
         window->MnuInfo->trigger();
-        QPointer<Info> info = window->InfoWindow();
+        QPointer<InfoDialog> info = window->InfoWindow();
         QVERIFY(info && info->isVisible());
         window->MenuFileExit->trigger();
         QTRY_VERIFY(!info);
@@ -527,5 +527,5 @@ class Form1Test : public QObject {
     }
 };
 
-QTEST_MAIN(Form1Test)
-#include "form1_test.moc"
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
