@@ -73,83 +73,111 @@ QColor BoxColour(const QLineEdit* box) {
     return box->palette().color(QPalette::Base);
 }
 
+// A part of a window or dialog, found by its object name; a missing part ends the run.
+template <typename T> T* Find(const QObject* owner, const QString& name) {
+    T* part = owner->findChild<T*>(name);
+    if (!part) {
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    }
+    return part;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
     Q_OBJECT
 
   private:
-    std::unique_ptr<testing::TempDir> dir;
-    Recorder recorder;
-    std::unique_ptr<MainWindow> window;
+    std::unique_ptr<testing::TempDir> dir_;
+    Recorder recorder_;
+    std::unique_ptr<MainWindow> window_;
 
     void Open(const QStringList& paths) {
-        recorder.nextChoice = {LogChoiceKind::Chosen, paths};
-        window->MenuFileOpen->trigger();
+        recorder_.nextChoice = {LogChoiceKind::Chosen, paths};
+        Trigger("openAction");
     }
-    QString Path(const std::string& name) const { return Q(*dir / name); }
+    QString Path(const std::string& name) const { return Q(*dir_ / name); }
+
+    void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->text(); }
+    QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
+    QString LabelText(const char* label) const {
+        return Find<QLabel>(window_.get(), label)->text();
+    }
+    QString ChartCaption() const { return Find<QGroupBox>(window_.get(), "chartGroup")->title(); }
+    QLineEdit* ValueBox(int channel) const {
+        return Find<QLineEdit>(window_.get(), QString("valueBox%1").arg(channel));
+    }
+    QRadioButton* ChannelButton(int channel) const {
+        return Find<QRadioButton>(window_.get(), QString("channelButton%1").arg(channel));
+    }
+    ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
+    QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    QCheckBox* BarsCheckBox() const { return Find<QCheckBox>(window_.get(), "barsCheckBox"); }
+    QPushButton* ScreenshotButton() const {
+        return Find<QPushButton>(window_.get(), "screenshotButton");
+    }
 
   private slots:
     void init() {
-        dir = std::make_unique<testing::TempDir>();
-        recorder = Recorder{};
-        window = std::make_unique<MainWindow>(SeamsFor(recorder, Q(dir->path())));
-        WriteLog(*dir / "a.kss", {574100000});
-        WriteLog(*dir / "B.kss", {574000000});
+        dir_ = std::make_unique<testing::TempDir>();
+        recorder_ = Recorder{};
+        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Q(dir_->path())));
+        WriteLog(*dir_ / "a.kss", {574100000});
+        WriteLog(*dir_ / "B.kss", {574000000});
     }
     void cleanup() {
-        window.reset();
-        dir.reset();
+        window_.reset();
+        dir_.reset();
     }
 
     void oneLogShowsTheFirstRecordAndTheBatteryCurrent() {
         Open({Path("a.kss")});
-        QCOMPARE(window->Text2->text(), QString("#1 / 29"));
-        QCOMPARE(window->Text4->text(), Path("a.kss"));
-        QVERIFY(window->Option1[3]->isChecked());
-        QCOMPARE(window->Frame1->title(), QString("Battery Curr"));
-        QCOMPARE(window->Label6->text(), QString("TRV1   -> CQ    "));
-        QCOMPARE(window->Text1[0]->text(), QString("1"));
-        QCOMPARE(window->Text1[1]->text(), QString("NORM"));
+        QCOMPARE(Counter(), QString("#1 / 29"));
+        QCOMPARE(StatusText(), Path("a.kss"));
+        QVERIFY(ChannelButton(3)->isChecked());
+        QCOMPARE(ChartCaption(), QString("Battery Curr"));
+        QCOMPARE(LabelText("callSignsLabel"), QString("TRV1   -> CQ    "));
+        QCOMPARE(ValueBox(0)->text(), QString("1"));
+        QCOMPARE(ValueBox(1)->text(), QString("NORM"));
     }
 
     void twoLogsAreReadInSortedOrderIntoOneTable() {
         Open({Path("B.kss"), Path("a.kss")});
-        QCOMPARE(window->Text2->text(), QString("#1 / 58"));
-        QCOMPARE(window->Text4->text(), Path("B.kss"));
-        QCOMPARE(window->Label1->text(), QString("11.03.2018 16:13:20")); // a.kss came first
-        QCOMPARE(window->Label3->text(),
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(StatusText(), Path("B.kss"));
+        QCOMPARE(LabelText("recordTimeLabel"), QString("11.03.2018 16:13:20")); // a.kss came first
+        QCOMPARE(LabelText("timeSpanLabel"),
                  QString("time span: 10.03.2018 12:26:40 -> 11.03.2018 16:41:20"));
         for (int i = 0; i < kChannelCount; ++i) {
-            QCOMPARE(BoxColour(window->Text1[i]),
-                     i == 3 ? QColor(255, 255, 192) : QColor(Qt::white));
+            QCOMPARE(BoxColour(ValueBox(i)), i == 3 ? QColor(255, 255, 192) : QColor(Qt::white));
         }
     }
 
     void cancelChangesNothing() {
-        recorder.nextChoice = {LogChoiceKind::Cancelled, {}};
-        window->MenuFileOpen->trigger();
-        QCOMPARE(window->State().Records.RecordCount(), 0);
-        QVERIFY(window->State().CurrentLogPath.empty());
+        recorder_.nextChoice = {LogChoiceKind::Cancelled, {}};
+        Trigger("openAction");
+        QCOMPARE(window_->State().Records.RecordCount(), 0);
+        QVERIFY(window_->State().CurrentLogPath.empty());
         Open({Path("a.kss")});
-        const QString counter = window->Text2->text();
-        recorder.nextChoice = {LogChoiceKind::Cancelled, {}};
-        window->MenuFileOpen->trigger();
-        QCOMPARE(window->State().Records.RecordCount(), 29);
-        QCOMPARE(window->State().FrameHexList.size(), std::size_t{1});
-        QCOMPARE(window->Text2->text(), counter);
-        QCOMPARE(window->Text1[3]->text().isEmpty(), false);
+        const QString counter = Counter();
+        recorder_.nextChoice = {LogChoiceKind::Cancelled, {}};
+        Trigger("openAction");
+        QCOMPARE(window_->State().Records.RecordCount(), 29);
+        QCOMPARE(window_->State().FrameHexList.size(), std::size_t{1});
+        QCOMPARE(Counter(), counter);
+        QCOMPARE(ValueBox(3)->text().isEmpty(), false);
     }
 
     void tooManyNamesShowTheMessageAndReadNothing() {
         Open({Path("a.kss")});
-        recorder.nextChoice = {LogChoiceKind::TooMany, {}};
-        window->MenuFileOpen->trigger();
-        QCOMPARE(recorder.messages,
+        recorder_.nextChoice = {LogChoiceKind::TooMany, {}};
+        Trigger("openAction");
+        QCOMPARE(recorder_.messages,
                  QStringList{QString::fromUtf8("Tarvolin Telemetry Decoder|Es wurden zu viele "
                                                "Dateien ausgewählt!")});
-        QCOMPARE(window->State().Records.RecordCount(), 29);
-        QCOMPARE(window->State().FrameHexList.size(), std::size_t{1});
+        QCOMPARE(window_->State().Records.RecordCount(), 29);
+        QCOMPARE(window_->State().FrameHexList.size(), std::size_t{1});
     }
 
     void dialogChoiceOverTheNameLimitIsTooMany() {
@@ -171,8 +199,8 @@ class MainWindowTest : public QObject {
 
     void aLogGoneBeforeItsTurnStopsTheLoadAndSaysWhy() {
         Open({Path("a.kss"), Path("ab-gone.kss"), Path("B.kss")});
-        QCOMPARE(window->State().Records.RecordCount(), 29);
-        QCOMPARE(window->Text4->text(),
+        QCOMPARE(window_->State().Records.RecordCount(), 29);
+        QCOMPARE(StatusText(),
                  Path("ab-gone.kss") + " could not be read: No such file or directory");
     }
 
@@ -183,49 +211,49 @@ class MainWindowTest : public QObject {
             const char* caption;
         };
         for (const Case& c : {Case{2, "Battery Voltage"}, Case{0, "Sequence"}, Case{1, "Mode"}}) {
-            window->Option1[c.index]->click();
-            QCOMPARE(window->Frame1->title(), QString(c.caption));
-            QCOMPARE(window->MSChart1->LegendText(), QString(c.caption));
-            QCOMPARE(BoxColour(window->Text1[c.index]), QColor(255, 255, 192));
-            QCOMPARE(BoxColour(window->Text1[3]), QColor(Qt::white));
+            ChannelButton(c.index)->click();
+            QCOMPARE(ChartCaption(), QString(c.caption));
+            QCOMPARE(Chart()->LegendText(), QString(c.caption));
+            QCOMPARE(BoxColour(ValueBox(c.index)), QColor(255, 255, 192));
+            QCOMPARE(BoxColour(ValueBox(3)), QColor(Qt::white));
         }
     }
 
     void emptyTableShowsEmptyBoxesAndAnHonestCounter() {
-        testing::WriteBytes(*dir / "beacons.kss", testing::Hex("C0 00 41 C0"));
+        testing::WriteBytes(*dir_ / "beacons.kss", testing::Hex("C0 00 41 C0"));
         Open({Path("beacons.kss")});
-        QCOMPARE(window->Text2->text(), QString("#0 / 0"));
-        QCOMPARE(window->Label1->text(), QString());
-        QCOMPARE(window->Text1[3]->text(), QString());
-        QCOMPARE(window->Frame1->title(), QString("Battery Curr (mA)"));
-        window->Option1[2]->click();
-        QCOMPARE(window->Frame1->title(), QString("Battery Voltage (V)"));
-        QVERIFY(window->MSChart1->ChartPoints().empty());
+        QCOMPARE(Counter(), QString("#0 / 0"));
+        QCOMPARE(LabelText("recordTimeLabel"), QString());
+        QCOMPARE(ValueBox(3)->text(), QString());
+        QCOMPARE(ChartCaption(), QString("Battery Curr (mA)"));
+        ChannelButton(2)->click();
+        QCOMPARE(ChartCaption(), QString("Battery Voltage (V)"));
+        QVERIFY(Chart()->ChartPoints().empty());
     }
 
     void modeTextsNeverKeepAnEarlierRecordsText() {
-        WriteLog(*dir / "m0.kss", {1000}, 0);
-        WriteLog(*dir / "m1.kss", {3000}, 1);
-        WriteLog(*dir / "m2.kss", {5000}, 2);
+        WriteLog(*dir_ / "m0.kss", {1000}, 0);
+        WriteLog(*dir_ / "m1.kss", {3000}, 1);
+        WriteLog(*dir_ / "m2.kss", {5000}, 2);
         Open({Path("m0.kss"), Path("m1.kss"), Path("m2.kss")});
         const std::pair<int, const char*> cases[] = {
             {1, "SAFE"}, {30, "NORM"}, {59, "2"}, {2, "SAFE"}};
         for (const auto& [slot, text] : cases) {
-            window->HScroll1->setValue(slot);
-            QCOMPARE(window->Text1[1]->text(), QString(text));
+            ScrollBar()->setValue(slot);
+            QCOMPARE(ValueBox(1)->text(), QString(text));
         }
     }
 
     void barOrLineIsKeptAcrossChannelsAndLoads() {
         Open({Path("a.kss")});
-        QVERIFY(window->MSChart1->IsBarChart());
-        window->Check1->click();
-        QVERIFY(!window->MSChart1->IsBarChart());
-        window->Option1[6]->click();
+        QVERIFY(Chart()->IsBarChart());
+        BarsCheckBox()->click();
+        QVERIFY(!Chart()->IsBarChart());
+        ChannelButton(6)->click();
         Open({Path("B.kss")});
-        QVERIFY(!window->MSChart1->IsBarChart());
-        window->Check1->click();
-        QVERIFY(window->MSChart1->IsBarChart());
+        QVERIFY(!Chart()->IsBarChart());
+        BarsCheckBox()->click();
+        QVERIFY(Chart()->IsBarChart());
     }
 
     void labelSpacing() {
@@ -235,9 +263,9 @@ class MainWindowTest : public QObject {
         for (const auto& [points, step] : steps) {
             QCOMPARE(ChannelChart::LabelStep(points), step);
         }
-        WriteLog(*dir / "c.kss", {100000, 200000, 300000}); // 87 records: every second labelled
+        WriteLog(*dir_ / "c.kss", {100000, 200000, 300000}); // 87 records: every second labelled
         Open({Path("c.kss")});
-        const QStringList labels = window->MSChart1->VisibleTickLabels();
+        const QStringList labels = Chart()->VisibleTickLabels();
         QCOMPARE(labels.size(), 44);
         QCOMPARE(labels.front(), QString("03:46:40"));
         QCOMPARE(labels.at(1), QString("03:48:40"));
@@ -245,17 +273,17 @@ class MainWindowTest : public QObject {
 
     void chartRunsInNumericTimeOrder() {
         // Times of eight and nine digits: text order would put 99999960 after 100000020.
-        WriteLog(*dir / "c.kss", {100000020, 99999960 - 1680});
+        WriteLog(*dir_ / "c.kss", {100000020, 99999960 - 1680});
         Open({Path("c.kss")});
-        const auto& points = window->MSChart1->ChartPoints();
+        const auto& points = Chart()->ChartPoints();
         QCOMPARE(points.size(), std::size_t{58});
         QVERIFY(std::is_sorted(
             points.begin(), points.end(),
             [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; }));
         QCOMPARE(points.front().time, 99999960 - 1680);
-        QCOMPARE(window->Label3->text(), "time span: " + Q(RecordTimeText(99999960 - 1680)) +
-                                             " -> " + Q(RecordTimeText(100000020 + 1680)));
-        QCOMPARE(window->Label1->text(),
+        QCOMPARE(LabelText("timeSpanLabel"), "time span: " + Q(RecordTimeText(99999960 - 1680)) +
+                                                 " -> " + Q(RecordTimeText(100000020 + 1680)));
+        QCOMPARE(LabelText("recordTimeLabel"),
                  Q(RecordTimeText(100000020))); // the view keeps table order
     }
 
@@ -266,93 +294,93 @@ class MainWindowTest : public QObject {
                             testing::WodContent(frame, static_cast<std::uint32_t>(frame) * 1740,
                                                 testing::kExampleSample));
         }
-        testing::WriteBytes(*dir / "big.kss", log);
+        testing::WriteBytes(*dir_ / "big.kss", log);
         Open({Path("big.kss")});
-        QCOMPARE(window->HScroll1->maximum(), 34800);
-        window->HScroll1->setValue(34800);
-        QCOMPARE(window->Text2->text(), QString("#34800 / 34800"));
-        QCOMPARE(window->Label1->text(), Q(RecordTimeText(1199 * 1740 + 1680)));
-        QCOMPARE(window->MSChart1->ChartPoints().size(), std::size_t{34800});
-        QCOMPARE(window->Frame1->title(), QString("Battery Curr"));
+        QCOMPARE(ScrollBar()->maximum(), 34800);
+        ScrollBar()->setValue(34800);
+        QCOMPARE(Counter(), QString("#34800 / 34800"));
+        QCOMPARE(LabelText("recordTimeLabel"), Q(RecordTimeText(1199 * 1740 + 1680)));
+        QCOMPARE(Chart()->ChartPoints().size(), std::size_t{34800});
+        QCOMPARE(ChartCaption(), QString("Battery Curr"));
     }
 
     void aSmallerLoadPullsTheViewDown() {
-        WriteLog(*dir / "c.kss", {1000, 5000, 9000});
+        WriteLog(*dir_ / "c.kss", {1000, 5000, 9000});
         Open({Path("c.kss")});
-        window->HScroll1->setValue(80);
+        ScrollBar()->setValue(80);
         Open({Path("a.kss")});
-        QCOMPARE(window->Text2->text(), QString("#29 / 29"));
+        QCOMPARE(Counter(), QString("#29 / 29"));
     }
 
     void exportsFromTheMenuReportInTheStatusLine() {
-        window->WriteCSVFile->trigger();
-        QCOMPARE(window->Text4->text(), QString("no input file"));
-        window->WriteTLMFile->trigger();
-        QCOMPARE(window->Text4->text(), QString("no input file"));
-        window->MnuWriteHexFile->trigger();
-        QCOMPARE(window->Text4->text(), QString("no input file"));
-        QVERIFY(!std::filesystem::exists(*dir / "a.csv"));
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        Trigger("writeTlmAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        QVERIFY(!std::filesystem::exists(*dir_ / "a.csv"));
 
         Open({Path("a.kss")});
-        window->WriteCSVFile->trigger();
-        QCOMPARE(window->Text4->text(), Path("a.csv") + " has been written");
-        window->MnuWriteHexFile->trigger();
-        QCOMPARE(window->Text4->text(), Path("a.hex") + " has been written");
-        window->HScroll1->setValue(2);
-        window->WriteTLMFile->trigger();
-        QCOMPARE(window->Text4->text(), Path("a.tlm") + " has been written");
-        const std::string report = testing::ReadText(*dir / "a.tlm");
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), Path("a.csv") + " has been written");
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), Path("a.hex") + " has been written");
+        ScrollBar()->setValue(2);
+        Trigger("writeTlmAction");
+        QCOMPARE(StatusText(), Path("a.tlm") + " has been written");
+        const std::string report = testing::ReadText(*dir_ / "a.tlm");
         QVERIFY(report.find("Mode                NORM    ") != std::string::npos);
-        QVERIFY(report.find(window->Text1[3]->text().toStdString()) != std::string::npos);
+        QVERIFY(report.find(ValueBox(3)->text().toStdString()) != std::string::npos);
 
-        std::filesystem::remove(*dir / "a.csv"); // a folder in its place cannot be replaced
-        std::filesystem::create_directory(*dir / "a.csv");
-        window->WriteCSVFile->trigger();
-        QVERIFY(window->Text4->text().startsWith(Path("a.csv") + " could not be written: "));
+        std::filesystem::remove(*dir_ / "a.csv"); // a folder in its place cannot be replaced
+        std::filesystem::create_directory(*dir_ / "a.csv");
+        Trigger("writeCsvAction");
+        QVERIFY(StatusText().startsWith(Path("a.csv") + " could not be written: "));
     }
 
     void screenshotWritesTheBitmapAndStartsTheConverter() {
-        window->Command1->click();
-        QCOMPARE(window->Text4->text(), QString("no input file"));
+        ScreenshotButton()->click();
+        QCOMPARE(StatusText(), QString("no input file"));
         Open({Path("a.kss")});
-        window->Command1->click();
-        const QString bitmap = Q(window->ImagePath()) + "a.bmp";
-        QCOMPARE(window->Text4->text(), Q(window->ImagePath()) + "a.png converted and saved");
-        QCOMPARE(recorder.launches,
+        ScreenshotButton()->click();
+        const QString bitmap = Q(window_->ImagePath()) + "a.bmp";
+        QCOMPARE(StatusText(), Q(window_->ImagePath()) + "a.png converted and saved");
+        QCOMPARE(recorder_.launches,
                  QStringList{"nconvert -out png -transpcolor 240 240 240 -colors 256 -quiet -D " +
                              bitmap});
         QImage picture(bitmap, "BMP");
-        QCOMPARE(picture.size(), window->centralWidget()->size());
-        QVERIFY(window->Check1->isVisible() || !window->isVisible());
+        QCOMPARE(picture.size(), window_->centralWidget()->size());
+        QVERIFY(BarsCheckBox()->isVisible() || !window_->isVisible());
 
-        recorder.converterStarts = false;
-        window->Command1->click();
-        QCOMPARE(recorder.messages, QStringList{"Error|nconvert.exe not found"});
-        QCOMPARE(window->Text4->text(), bitmap + " saved");
+        recorder_.converterStarts = false;
+        ScreenshotButton()->click();
+        QCOMPARE(recorder_.messages, QStringList{"Error|nconvert.exe not found"});
+        QCOMPARE(StatusText(), bitmap + " saved");
         QVERIFY(QFile::exists(bitmap));
     }
 
     void screenshotLeavesOutTheCheckBoxAndTheButton() {
         Open({Path("a.kss")});
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->Command1->click();
-        QVERIFY(window->Check1->isVisible());
-        QVERIFY(window->Command1->isVisible());
-        QImage picture(Q(window->ImagePath()) + "a.bmp", "BMP");
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        ScreenshotButton()->click();
+        QVERIFY(BarsCheckBox()->isVisible());
+        QVERIFY(ScreenshotButton()->isVisible());
+        QImage picture(Q(window_->ImagePath()) + "a.bmp", "BMP");
         QVERIFY(!picture.isNull());
         const QImage withControls =
-            window->centralWidget()->grab().toImage().convertToFormat(picture.format());
-        const QRect button = window->Command1->geometry();
+            window_->centralWidget()->grab().toImage().convertToFormat(picture.format());
+        const QRect button = ScreenshotButton()->geometry();
         QVERIFY(picture.copy(button) != withControls.copy(button));
     }
 
     void screenshotWithAStandInConverterOnThePath() {
-        const std::string bin = *dir / "bin";
+        const std::string bin = *dir_ / "bin";
         std::filesystem::create_directory(bin);
         {
             std::ofstream script(bin + "/nconvert");
-            script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << *dir / "args.txt"
+            script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << *dir_ / "args.txt"
                    << "\"\n";
         }
         std::filesystem::permissions(bin + "/nconvert", std::filesystem::perms::owner_all);
@@ -360,58 +388,60 @@ class MainWindowTest : public QObject {
         qputenv("PATH", QByteArray::fromStdString(bin));
         UiSeams seams = DefaultSeams();
         seams.programFolder = Path("shots dir");
-        std::filesystem::create_directory(*dir / "shots dir");
+        std::filesystem::create_directory(*dir_ / "shots dir");
         MainWindow real(seams);
         real.OpenChosenLogs({Path("a.kss")});
-        real.Command1->click();
+        Find<QPushButton>(&real, "screenshotButton")->click();
         qputenv("PATH", oldPath);
-        const std::string bitmap = *dir / "shots dir/a.bmp";
-        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(*dir / "args.txt") &&
-                                     testing::ReadText(*dir / "args.txt").find(".bmp\n") !=
+        const std::string bitmap = *dir_ / "shots dir/a.bmp";
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(*dir_ / "args.txt") &&
+                                     testing::ReadText(*dir_ / "args.txt").find(".bmp\n") !=
                                          std::string::npos,
                                  20000);
-        QCOMPARE(Q(testing::ReadText(*dir / "args.txt")),
+        QCOMPARE(Q(testing::ReadText(*dir_ / "args.txt")),
                  "-out\npng\n-transpcolor\n240\n240\n240\n-colors\n256\n-quiet\n-D\n" + Q(bitmap) +
                      "\n");
     }
 
     void confIniSetsTheScreenshotFolderAndButton() {
-        std::ofstream(*dir / "conf.ini")
-            << "# settings\nimage_path = " << dir->path() << "/Shots/\nSCREENSHOT=no\n";
-        MainWindow configured(SeamsFor(recorder, Path("")));
+        std::ofstream(*dir_ / "conf.ini")
+            << "# settings\nimage_path = " << dir_->path() << "/Shots/\nSCREENSHOT=no\n";
+        MainWindow configured(SeamsFor(recorder_, Path("")));
         QCOMPARE(Q(configured.ImagePath()), Path("Shots/"));
-        QVERIFY(configured.Command1->isHidden());
-        QCOMPARE(Q(window->ImagePath()), Q(dir->path() + "/")); // made before conf.ini existed
-        QVERIFY(!window->Command1->isHidden());
+        QVERIFY(Find<QPushButton>(&configured, "screenshotButton")->isHidden());
+        QCOMPARE(Q(window_->ImagePath()), Q(dir_->path() + "/")); // made before conf.ini existed
+        QVERIFY(!ScreenshotButton()->isHidden());
     }
 
     void infoIsOneWindowBroughtToTheFront() {
-        window->MnuInfo->trigger();
-        InfoDialog* first = window->InfoWindow();
+        Trigger("infoAction");
+        InfoDialog* first = window_->InfoWindow();
         QVERIFY(first);
-        window->MnuInfo->trigger();
-        QCOMPARE(window->InfoWindow(), first);
-        QCOMPARE(first->Label2->text(), QString("Version 0.2    (16 March 2018)"));
-        QCOMPARE(first->Label11->text().size(), 485);
-        QCOMPARE(first->Label11->text(), first->Label11->text().toUpper());
+        Trigger("infoAction");
+        QCOMPARE(window_->InfoWindow(), first);
+        QCOMPARE(Find<QLabel>(first, "versionLabel")->text(),
+                 QString("Version 0.2    (16 March 2018)"));
+        QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text().size(), 485);
+        QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text(),
+                 Find<QLabel>(first, "disclaimerLabel")->text().toUpper());
         QVERIFY(!first->isModal());
         first->close();
-        QTRY_VERIFY(!window->InfoWindow());
-        window->MnuInfo->trigger();
-        QVERIFY(window->InfoWindow());
+        QTRY_VERIFY(!window_->InfoWindow());
+        Trigger("infoAction");
+        QVERIFY(window_->InfoWindow());
     }
 
     void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
         // Fires while the window handles its events between two logs.
-        QTimer::singleShot(0, window.get(), [this] {
-            window->MenuFileOpen->trigger(); // held back: the running load goes on
-            window->WriteCSVFile->trigger();
+        QTimer::singleShot(0, window_.get(), [this] {
+            Trigger("openAction"); // held back: the running load goes on
+            Trigger("writeCsvAction");
         });
         Open({Path("a.kss"), Path("B.kss")});
-        QCOMPARE(recorder.dialogs, 1);
-        QCOMPARE(window->State().Records.RecordCount(), 58);
-        QVERIFY(std::filesystem::exists(*dir / "a.csv"));
-        QCOMPARE(window->Text4->text(), Path("B.kss"));
+        QCOMPARE(recorder_.dialogs, 1);
+        QCOMPARE(window_->State().Records.RecordCount(), 58);
+        QVERIFY(std::filesystem::exists(*dir_ / "a.csv"));
+        QCOMPARE(StatusText(), Path("B.kss"));
     }
 
     void droppedFilesOpenAsOneChoice() {
@@ -419,22 +449,22 @@ class MainWindowTest : public QObject {
         data.setUrls({QUrl::fromLocalFile(Path("B.kss")), QUrl::fromLocalFile(Path("a.kss"))});
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                               Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &enter);
+        QApplication::sendEvent(window_.get(), &enter);
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-        QApplication::sendEvent(window.get(), &drop);
-        QCOMPARE(window->Text2->text(), QString("#1 / 58"));
-        QCOMPARE(window->State().CurrentLogPath, *dir / "B.kss");
+        QApplication::sendEvent(window_.get(), &drop);
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(window_->State().CurrentLogPath, *dir_ / "B.kss");
     }
 
     void exitClosesTheInfoWindowToo() {
-        window->show();
-        window->MnuInfo->trigger();
-        QPointer<InfoDialog> info = window->InfoWindow();
+        window_->show();
+        Trigger("infoAction");
+        QPointer<InfoDialog> info = window_->InfoWindow();
         QVERIFY(info && info->isVisible());
-        window->MenuFileExit->trigger();
+        Trigger("exitAction");
         QTRY_VERIFY(!info);
-        QVERIFY(!window->isVisible());
+        QVERIFY(!window_->isVisible());
     }
 
     void badInputNeverFailsTheWindow_data() {
@@ -465,7 +495,7 @@ class MainWindowTest : public QObject {
         QFETCH(QByteArray, bytes);
         QFETCH(QString, counter);
         QFETCH(QString, status);
-        const std::string path = *dir / name.toStdString();
+        const std::string path = *dir_ / name.toStdString();
         if (bytes == "folder") {
             std::filesystem::create_directory(path);
         } else {
@@ -473,12 +503,12 @@ class MainWindowTest : public QObject {
         }
         Open({Q(path)});
         if (counter != "-") {
-            QCOMPARE(window->Text2->text(), counter);
+            QCOMPARE(Counter(), counter);
         }
-        QCOMPARE(window->Text4->text(), QString(status).replace("{dir}", Path("").chopped(1)));
-        window->Option1[2]->click();
-        window->WriteCSVFile->trigger();
-        window->Command1->click();
+        QCOMPARE(StatusText(), QString(status).replace("{dir}", Path("").chopped(1)));
+        ChannelButton(2)->click();
+        Trigger("writeCsvAction");
+        ScreenshotButton()->click();
     }
 
     void recordsBeyondTheLimitAreReported() {
@@ -487,36 +517,34 @@ class MainWindowTest : public QObject {
             for (int frame = 0; frame < 690; ++frame) { // 20010 records in each log
                 AppendKissFrame(log, testing::WodContent(frame, 1000, testing::kExampleSample));
             }
-            testing::WriteBytes(*dir / name, log);
+            testing::WriteBytes(*dir_ / name, log);
         }
         Open({Path("one.kss"), Path("two.kss"), Path("three.kss")});
-        QCOMPARE(window->Text2->text(), QString("#1 / 50000"));
-        QCOMPARE(window->Text4->text(),
+        QCOMPARE(Counter(), QString("#1 / 50000"));
+        QCOMPARE(StatusText(),
                  Path("two.kss") + ": 10030 records dropped, the table holds at most 50000");
     }
 
     void exportsWhoseFolderIsGoneSayWhy() {
-        const std::string folder = *dir / "logs";
+        const std::string folder = *dir_ / "logs";
         std::filesystem::create_directory(folder);
         WriteLog(folder + "/pass.kss", {1000});
         Open({Q(folder + "/pass.kss")});
         std::filesystem::remove_all(folder);
-        window->WriteCSVFile->trigger();
-        QCOMPARE(window->Text4->text(),
-                 Q(folder + "/pass.csv could not be written: cannot create a "
-                            "file in its folder (No such file or directory)"));
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), Q(folder + "/pass.csv could not be written: cannot create a "
+                                          "file in its folder (No such file or directory)"));
         testing::WriteBytes(folder, {}); // a regular file now stands where the folder was
-        window->MnuWriteHexFile->trigger();
-        QCOMPARE(window->Text4->text(),
-                 Q(folder + "/pass.hex could not be written: cannot create a "
-                            "file in its folder (Not a directory)"));
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), Q(folder + "/pass.hex could not be written: cannot create a "
+                                          "file in its folder (Not a directory)"));
     }
 
     void theChartIsDrawn() {
         Open({Path("a.kss"), Path("B.kss")});
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        const QImage chart = window->MSChart1->grab().toImage();
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        const QImage chart = Chart()->grab().toImage();
         int barPixels = 0;
         for (int y = 0; y < chart.height(); ++y) {
             for (int x = 0; x < chart.width(); ++x) {
