@@ -28,7 +28,7 @@ void FillTable(ProgramState& program, int frames) {
     reader.Finish();
 }
 
-// DrawChannelChart and one replot, as choosing a channel does.
+// ChannelChart::Draw and one replot, as choosing a channel does.
 void BM_ChartRebuild(benchmark::State& state) {
     auto program = std::make_unique<ProgramState>();
     // A large load first: the rebuild must not depend on what was loaded before.
@@ -39,7 +39,7 @@ void BM_ChartRebuild(benchmark::State& state) {
     chart.show();
     int channel = 2;
     for (auto _ : state) {
-        chart.DrawChannelChart(*program, channel);
+        chart.Draw(*program, channel);
         chart.replot();
         channel = channel == 2 ? 3 : 2;
     }
@@ -58,10 +58,11 @@ void BM_ScrollStep(benchmark::State& state) {
     window.State().CurrentLogPath = "/bench.kss";
     window.RefreshAfterLoad();
     window.show();
+    auto* scrollBar = window.findChild<QScrollBar*>("recordScrollBar");
     int value = 1;
     for (auto _ : state) {
         value = value == 25000 ? 25001 : 25000;
-        window.HScroll1->setValue(value);
+        scrollBar->setValue(value);
     }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();

@@ -92,7 +92,7 @@ int ChannelChart::LabelStep(std::size_t points) {
     return static_cast<int>(std::nearbyint(static_cast<double>(points) / 40.0));
 }
 
-bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
+bool ChannelChart::Draw(const ProgramState& state, int channel) {
     const Channel& info = ChannelTable.at(static_cast<std::size_t>(channel));
     bars_->setName(Qs(info.name));
     unit_ = Qs(info.unit);

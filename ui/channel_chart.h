@@ -24,7 +24,7 @@ class ChannelChart : public QCustomPlot {
     explicit ChannelChart(QWidget* parent = nullptr);
 
     // Rebuilds the chart for the channel; false (and no points) when the table holds no records.
-    bool DrawChannelChart(const ProgramState& state, int channel);
+    bool Draw(const ProgramState& state, int channel);
     // Points in ascending time; records of equal time keep their table order.
     const std::vector<ChartPoint>& ChartPoints() const { return points_; }
 

@@ -74,8 +74,8 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     frame->setGeometry(Px(120), Px(1440), Px(3375), Px(615));
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
-    Label2 = AddLabel(frame, "versionLabel", kVersionLine, 120, 240, 3135, 255, standard);
-    Label2->setAlignment(Qt::AlignCenter);
+    versionLabel_ = AddLabel(frame, "versionLabel", kVersionLine, 120, 240, 3135, 255, standard);
+    versionLabel_->setAlignment(Qt::AlignCenter);
 
     AddLabel(this, "homepageCaption", "Homepage:", 120, 2280, 855, 255, standard);
     AddLabel(this, "homepageLabel", "qr5tv.example.org", 1080, 2280, 1815, 255,
@@ -89,13 +89,14 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     picture->setGeometry(Px(4800), Px(120), 285, 204);
     picture->setPixmap(QPixmap::fromImage(SatellitePicture()));
 
-    Label11 = AddLabel(this, "disclaimerLabel", kDisclaimer, 120, 3240, 8895, 1095,
-                       InfoFont("Arial", 8.25), QColor(128, 128, 128));
-    Label11->setWordWrap(true);
-    Label11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label11->setMinimumWidth(0);
-    Label11->resize(Px(8895), std::max(Px(1095), Label11->heightForWidth(Px(8895))));
-    setFixedSize(Px(9105), std::max(Px(4455), Label11->geometry().bottom() + Px(120)));
+    disclaimerLabel_ = AddLabel(this, "disclaimerLabel", kDisclaimer, 120, 3240, 8895, 1095,
+                                InfoFont("Arial", 8.25), QColor(128, 128, 128));
+    disclaimerLabel_->setWordWrap(true);
+    disclaimerLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    disclaimerLabel_->setMinimumWidth(0);
+    disclaimerLabel_->resize(Px(8895),
+                             std::max(Px(1095), disclaimerLabel_->heightForWidth(Px(8895))));
+    setFixedSize(Px(9105), std::max(Px(4455), disclaimerLabel_->geometry().bottom() + Px(120)));
 
     if (owner) {
         move(owner->geometry().center() - rect().center());

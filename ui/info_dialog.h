@@ -16,8 +16,9 @@ class InfoDialog : public QDialog {
   public:
     explicit InfoDialog(QWidget* owner);
 
-    QLabel* Label2 = nullptr;  // the version line
-    QLabel* Label11 = nullptr; // the disclaimer
+  private:
+    QLabel* versionLabel_ = nullptr;
+    QLabel* disclaimerLabel_ = nullptr;
 };
 
 } // namespace tarvolin

@@ -27,7 +27,7 @@ CoreCallbacks MainWindow::Callbacks() {
     return callbacks;
 }
 
-void MainWindow::MenuFileOpenClicked() {
+void MainWindow::OpenLogsFromDialog() {
     if (loading_) {
         return; // chosen while logs are being read: the running Open command goes on
     }
@@ -51,7 +51,7 @@ void MainWindow::OpenChosenLogs(const QStringList& paths) {
         return;
     }
     InitChannels(state_);
-    for (QLineEdit* box : Text1) {
+    for (QLineEdit* box : valueBoxes_) {
         box->clear();
     }
     LoadSelectedLogs(paths);

@@ -83,8 +83,8 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
-    if (info_) {
-        info_->close();
+    if (infoDialog_) {
+        infoDialog_->close();
     }
 }
 
@@ -94,166 +94,166 @@ void MainWindow::BuildControls() {
     client->setFixedSize(Px(10305), Px(6675));
     setCentralWidget(client);
 
-    Frame2 = new QGroupBox("Whole Orbit Data", client);
-    Frame2->setObjectName("recordGroup");
-    Frame2->setGeometry(TwipsRect(120, 120, 10095, 1215));
-    Frame2->setFont(SansFont(8.25, true));
-    auto* channelGroup = new QButtonGroup(this);
-    channelGroup->setObjectName("channelButtonGroup");
+    recordGroup_ = new QGroupBox("Whole Orbit Data", client);
+    recordGroup_->setObjectName("recordGroup");
+    recordGroup_->setGeometry(TwipsRect(120, 120, 10095, 1215));
+    recordGroup_->setFont(SansFont(8.25, true));
+    auto* channelButtonGroup = new QButtonGroup(this);
+    channelButtonGroup->setObjectName("channelButtonGroup");
     for (int i = 0; i < kChannelCount; ++i) {
         const int row = i / 3;
         const int column = i % 3;
         const int top = 360 + 240 * row;
         const Channel& channel = ChannelTable[static_cast<std::size_t>(i)];
-        auto* option = new QRadioButton(Qs(channel.name), Frame2);
-        option->setObjectName(QString("channelButton%1").arg(i));
-        option->setGeometry(TwipsRect(120 + 3360 * column, top, 1815, 255));
-        option->setFont(SansFont(8.25));
-        channelGroup->addButton(option, i);
-        Option1[static_cast<std::size_t>(i)] = option;
-        QLineEdit* box = ReadOnlyBox(Frame2, TwipsRect(2040 + 3360 * column, top, 735, 285));
+        auto* button = new QRadioButton(Qs(channel.name), recordGroup_);
+        button->setObjectName(QString("channelButton%1").arg(i));
+        button->setGeometry(TwipsRect(120 + 3360 * column, top, 1815, 255));
+        button->setFont(SansFont(8.25));
+        channelButtonGroup->addButton(button, i);
+        channelButtons_[static_cast<std::size_t>(i)] = button;
+        QLineEdit* box = ReadOnlyBox(recordGroup_, TwipsRect(2040 + 3360 * column, top, 735, 285));
         box->setObjectName(QString("valueBox%1").arg(i));
         box->setFont(SansFont(8.25));
         SetColours(box, Qt::white, Qt::black);
-        Text1[static_cast<std::size_t>(i)] = box;
-        QLabel* unit = Label(Frame2, TwipsRect(2880 + 3360 * column, top + 30, 375, 255));
+        valueBoxes_[static_cast<std::size_t>(i)] = box;
+        QLabel* unit = Label(recordGroup_, TwipsRect(2880 + 3360 * column, top + 30, 375, 255));
         unit->setObjectName(QString("unitLabel%1").arg(i));
         unit->setFont(SansFont(8.25));
         unit->setText(Qs(channel.unit));
-        Label2[static_cast<std::size_t>(i)] = unit;
+        unitLabels_[static_cast<std::size_t>(i)] = unit;
     }
-    connect(channelGroup, &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
+    connect(channelButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SelectChannel);
 
-    Label3 = Label(client, TwipsRect(120, 1440, 5295, 255));
-    Label3->setObjectName("timeSpanLabel");
-    Label3->setFont(SansFont(8.25, true));
-    SetColours(Label3, palette().color(QPalette::Window), Qt::black);
-    Label6 = Label(client, TwipsRect(5520, 1440, 1935, 255));
-    Label6->setObjectName("callSignsLabel");
-    SetColours(Label6, palette().color(QPalette::Window), QColor(0, 0, 128));
-    Label1 = Label(client, TwipsRect(7680, 1440, 2415, 255));
-    Label1->setObjectName("recordTimeLabel");
-    Label1->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    timeSpanLabel_ = Label(client, TwipsRect(120, 1440, 5295, 255));
+    timeSpanLabel_->setObjectName("timeSpanLabel");
+    timeSpanLabel_->setFont(SansFont(8.25, true));
+    SetColours(timeSpanLabel_, palette().color(QPalette::Window), Qt::black);
+    callSignsLabel_ = Label(client, TwipsRect(5520, 1440, 1935, 255));
+    callSignsLabel_->setObjectName("callSignsLabel");
+    SetColours(callSignsLabel_, palette().color(QPalette::Window), QColor(0, 0, 128));
+    recordTimeLabel_ = Label(client, TwipsRect(7680, 1440, 2415, 255));
+    recordTimeLabel_->setObjectName("recordTimeLabel");
+    recordTimeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
 
-    Frame1 = new QGroupBox(client);
-    Frame1->setObjectName("chartGroup");
-    Frame1->setGeometry(TwipsRect(120, 1800, 10095, 4335));
-    Frame1->setFont(SansFont(9.75, true));
-    MSChart1 = new ChannelChart(Frame1);
-    MSChart1->setObjectName("chart");
-    MSChart1->setGeometry(TwipsRect(120, 240, 9855, 3975));
-    MSChart1->setFont(SansFont(8.25));
-    Check1 = new QCheckBox("B", Frame1);
-    Check1->setObjectName("barsCheckBox");
+    chartGroup_ = new QGroupBox(client);
+    chartGroup_->setObjectName("chartGroup");
+    chartGroup_->setGeometry(TwipsRect(120, 1800, 10095, 4335));
+    chartGroup_->setFont(SansFont(9.75, true));
+    chart_ = new ChannelChart(chartGroup_);
+    chart_->setObjectName("chart");
+    chart_->setGeometry(TwipsRect(120, 240, 9855, 3975));
+    chart_->setFont(SansFont(8.25));
+    barsCheckBox_ = new QCheckBox("B", chartGroup_);
+    barsCheckBox_->setObjectName("barsCheckBox");
     // A little wider than laid out, so the caption is not cut by the larger indicator here.
-    Check1->setGeometry(TwipsRect(9600, 3960, 375, 255).adjusted(-6, 0, 2, 0));
-    Check1->setFont(SansFont(8.25));
-    Check1->setChecked(true);
-    Check1->setToolTip("Bars when checked, a line when not");
-    connect(Check1, &QCheckBox::clicked, this,
-            [this] { MSChart1->SetBarChart(Check1->isChecked()); });
+    barsCheckBox_->setGeometry(TwipsRect(9600, 3960, 375, 255).adjusted(-6, 0, 2, 0));
+    barsCheckBox_->setFont(SansFont(8.25));
+    barsCheckBox_->setChecked(true);
+    barsCheckBox_->setToolTip("Bars when checked, a line when not");
+    connect(barsCheckBox_, &QCheckBox::clicked, this,
+            [this] { chart_->SetBarChart(barsCheckBox_->isChecked()); });
 
-    Command1 = new QPushButton("S", client);
-    Command1->setObjectName("screenshotButton");
-    Command1->setGeometry(TwipsRect(120, 6240, 495, 315));
-    Command1->setToolTip("Save a screenshot of the window");
-    connect(Command1, &QPushButton::clicked, this, &MainWindow::Command1Clicked);
+    screenshotButton_ = new QPushButton("S", client);
+    screenshotButton_->setObjectName("screenshotButton");
+    screenshotButton_->setGeometry(TwipsRect(120, 6240, 495, 315));
+    screenshotButton_->setToolTip("Save a screenshot of the window");
+    connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::SaveScreenshot);
 
     const QColor buttonFace = palette().color(QPalette::Button);
-    Text4 = ReadOnlyBox(client, TwipsRect(720, 6240, 6735, 285));
-    Text4->setObjectName("statusLine");
-    Text4->setFrame(false);
-    SetColours(Text4, buttonFace, QColor(128, 128, 128));
-    Text2 = ReadOnlyBox(client, TwipsRect(7680, 6240, 975, 285));
-    Text2->setObjectName("recordCounter");
-    Text2->setFrame(false);
-    Text2->setAlignment(Qt::AlignRight);
-    SetColours(Text2, buttonFace, palette().color(QPalette::WindowText));
+    statusLine_ = ReadOnlyBox(client, TwipsRect(720, 6240, 6735, 285));
+    statusLine_->setObjectName("statusLine");
+    statusLine_->setFrame(false);
+    SetColours(statusLine_, buttonFace, QColor(128, 128, 128));
+    recordCounter_ = ReadOnlyBox(client, TwipsRect(7680, 6240, 975, 285));
+    recordCounter_->setObjectName("recordCounter");
+    recordCounter_->setFrame(false);
+    recordCounter_->setAlignment(Qt::AlignRight);
+    SetColours(recordCounter_, buttonFace, palette().color(QPalette::WindowText));
 
-    HScroll1 = new QScrollBar(Qt::Horizontal, client);
-    HScroll1->setObjectName("recordScrollBar");
-    HScroll1->setGeometry(TwipsRect(8880, 6240, 1335, 375));
-    HScroll1->setRange(1, 1);
-    HScroll1->setSingleStep(1);
-    HScroll1->setPageStep(1);
-    HScroll1->setTracking(false);              // the view follows the thumb once it is released
-    HScroll1->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
-    HScroll1->setEnabled(false);
-    connect(HScroll1, &QScrollBar::valueChanged, this, &MainWindow::HScroll1Changed);
+    recordScrollBar_ = new QScrollBar(Qt::Horizontal, client);
+    recordScrollBar_->setObjectName("recordScrollBar");
+    recordScrollBar_->setGeometry(TwipsRect(8880, 6240, 1335, 375));
+    recordScrollBar_->setRange(1, 1);
+    recordScrollBar_->setSingleStep(1);
+    recordScrollBar_->setPageStep(1);
+    recordScrollBar_->setTracking(false); // the view follows the thumb once it is released
+    recordScrollBar_->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
+    recordScrollBar_->setEnabled(false);
+    connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
 }
 
 void MainWindow::BuildMenus() {
-    QMenu* file = menuBar()->addMenu("&File");
-    file->setObjectName("fileMenu");
-    MenuFileOpen = file->addAction("&Open Kissfile", this, &MainWindow::MenuFileOpenClicked);
-    MenuFileExit = file->addAction("E&xit", this, &MainWindow::MenuFileExitClicked);
-    QMenu* tlm = menuBar()->addMenu("&TLM File");
-    tlm->setObjectName("tlmFileMenu");
-    WriteCSVFile = tlm->addAction("Write &CSV File", this, &MainWindow::WriteCSVFileClicked);
-    WriteTLMFile = tlm->addAction("Write T&LM File", this, &MainWindow::WriteTLMFileClicked);
-    MnuWriteHexFile = tlm->addAction("Write &HEX File (upload mission website)", this,
-                                     &MainWindow::MnuWriteHexFileClicked);
-    MnuInfo = menuBar()->addAction("&Info", this, &MainWindow::MnuInfoClicked);
-    MenuFileOpen->setObjectName("openAction");
-    MenuFileExit->setObjectName("exitAction");
-    WriteCSVFile->setObjectName("writeCsvAction");
-    WriteTLMFile->setObjectName("writeTlmAction");
-    MnuWriteHexFile->setObjectName("writeHexAction");
-    MnuInfo->setObjectName("infoAction");
+    QMenu* fileMenu = menuBar()->addMenu("&File");
+    fileMenu->setObjectName("fileMenu");
+    openAction_ = fileMenu->addAction("&Open Kissfile", this, &MainWindow::OpenLogsFromDialog);
+    exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
+    QMenu* tlmFileMenu = menuBar()->addMenu("&TLM File");
+    tlmFileMenu->setObjectName("tlmFileMenu");
+    writeCsvAction_ = tlmFileMenu->addAction("Write &CSV File", this, &MainWindow::WriteCsvFile);
+    writeTlmAction_ = tlmFileMenu->addAction("Write T&LM File", this, &MainWindow::WriteTlmFile);
+    writeHexAction_ = tlmFileMenu->addAction("Write &HEX File (upload mission website)", this,
+                                             &MainWindow::WriteHexFile);
+    infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
+    openAction_->setObjectName("openAction");
+    exitAction_->setObjectName("exitAction");
+    writeCsvAction_->setObjectName("writeCsvAction");
+    writeTlmAction_->setObjectName("writeTlmAction");
+    writeHexAction_->setObjectName("writeHexAction");
+    infoAction_->setObjectName("infoAction");
 }
 
 void MainWindow::StartUp() {
     InitChannels(state_);
     separator_ = SystemDecimalSeparator();
-    MSChart1->SetDecimalSeparator(separator_);
+    chart_->SetDecimalSeparator(separator_);
     config_.imagePath = seams_.programFolder.toStdString() + "/";
     ReadConfig(seams_.programFolder.toStdString() + "/conf.ini", config_);
-    Command1->setVisible(config_.screenshotButtonShown);
+    screenshotButton_->setVisible(config_.screenshotButtonShown);
 }
 
 void MainWindow::SetStatus(const std::string& text) {
-    Text4->setText(QString::fromStdString(text));
+    statusLine_->setText(QString::fromStdString(text));
 }
 
-void MainWindow::MenuFileExitClicked() {
+void MainWindow::Exit() {
     exitRequested_ = true;
-    if (info_) {
-        info_->close();
+    if (infoDialog_) {
+        infoDialog_->close();
     }
     close();
     QApplication::quit();
 }
 
-void MainWindow::WriteCSVFileClicked() {
+void MainWindow::WriteCsvFile() {
     SetStatus(tarvolin::WriteCSVFile(state_, separator_).status);
 }
 
-void MainWindow::WriteTLMFileClicked() {
+void MainWindow::WriteTlmFile() {
     // The report shows what the record view shows.
     RecordTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        texts[i] = Text1[i]->text().toStdString();
+        texts[i] = valueBoxes_[i]->text().toStdString();
     }
     SetStatus(tarvolin::WriteTLMFile(state_, texts).status);
 }
 
-void MainWindow::MnuWriteHexFileClicked() {
+void MainWindow::WriteHexFile() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(WriteHEXFile(state_).status);
+    SetStatus(tarvolin::WriteHEXFile(state_).status);
     QApplication::restoreOverrideCursor();
 }
 
-InfoDialog* MainWindow::InfoWindow() const {
-    return info_;
+InfoDialog* MainWindow::CurrentInfoDialog() const {
+    return infoDialog_;
 }
 
-void MainWindow::MnuInfoClicked() {
-    if (!info_) {
-        info_ = new InfoDialog(this);
+void MainWindow::ShowInfo() {
+    if (!infoDialog_) {
+        infoDialog_ = new InfoDialog(this);
     }
-    info_->show();
-    info_->raise();
-    info_->activateWindow();
+    infoDialog_->show();
+    infoDialog_->raise();
+    infoDialog_->activateWindow();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

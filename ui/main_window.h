@@ -23,8 +23,8 @@ namespace tarvolin {
 class ChannelChart;
 class InfoDialog;
 
-// The main window: record view, channel chart, status line and the menus. Controls keep the
-// names by which the program's documentation knows them.
+// The main window: record view, channel chart, status line and the menus. Its parts carry
+// object names ("statusLine", "valueBox3", "openAction", ...) by which tests and tools find them.
 class MainWindow : public QMainWindow {
     Q_OBJECT
 
@@ -39,42 +39,21 @@ class MainWindow : public QMainWindow {
     void OpenChosenLogs(const QStringList& paths);
 
     // Commands, as the menus and controls run them.
-    void MenuFileOpenClicked();
-    void MenuFileExitClicked();
-    void WriteCSVFileClicked();
-    void WriteTLMFileClicked();
-    void MnuWriteHexFileClicked();
-    void MnuInfoClicked();
-    void Command1Clicked();
+    void OpenLogsFromDialog();
+    void Exit();
+    void WriteCsvFile();
+    void WriteTlmFile();
+    void WriteHexFile();
+    void ShowInfo();
+    void SaveScreenshot();
 
     // The record view.
     void ShowRecord();
     void SelectChannel(int index);
     void RefreshAfterLoad();
-    void HScroll1Changed();
 
-    InfoDialog* InfoWindow() const;
-
-    std::array<QRadioButton*, 9> Option1{};
-    std::array<QLineEdit*, 9> Text1{};
-    std::array<QLabel*, 9> Label2{};
-    QGroupBox* Frame2 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label1 = nullptr;
-    ChannelChart* MSChart1 = nullptr;
-    QCheckBox* Check1 = nullptr;
-    QPushButton* Command1 = nullptr;
-    QLineEdit* Text4 = nullptr;
-    QLineEdit* Text2 = nullptr;
-    QScrollBar* HScroll1 = nullptr;
-    QAction* MenuFileOpen = nullptr;
-    QAction* MenuFileExit = nullptr;
-    QAction* WriteCSVFile = nullptr;
-    QAction* WriteTLMFile = nullptr;
-    QAction* MnuWriteHexFile = nullptr;
-    QAction* MnuInfo = nullptr;
+    // The Info dialog while it is open, else null.
+    InfoDialog* CurrentInfoDialog() const;
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -85,8 +64,30 @@ class MainWindow : public QMainWindow {
     void BuildMenus();
     void StartUp();
     void SetStatus(const std::string& text);
+    void OnScrollBarMoved();
     void LoadSelectedLogs(const QStringList& chosen);
     CoreCallbacks Callbacks();
+
+    std::array<QRadioButton*, 9> channelButtons_{};
+    std::array<QLineEdit*, 9> valueBoxes_{};
+    std::array<QLabel*, 9> unitLabels_{};
+    QGroupBox* recordGroup_ = nullptr;
+    QGroupBox* chartGroup_ = nullptr;
+    QLabel* timeSpanLabel_ = nullptr;
+    QLabel* callSignsLabel_ = nullptr;
+    QLabel* recordTimeLabel_ = nullptr;
+    ChannelChart* chart_ = nullptr;
+    QCheckBox* barsCheckBox_ = nullptr;
+    QPushButton* screenshotButton_ = nullptr;
+    QLineEdit* statusLine_ = nullptr;
+    QLineEdit* recordCounter_ = nullptr;
+    QScrollBar* recordScrollBar_ = nullptr;
+    QAction* openAction_ = nullptr;
+    QAction* exitAction_ = nullptr;
+    QAction* writeCsvAction_ = nullptr;
+    QAction* writeTlmAction_ = nullptr;
+    QAction* writeHexAction_ = nullptr;
+    QAction* infoAction_ = nullptr;
 
     ProgramState state_;
     Config config_;
@@ -95,7 +96,7 @@ class MainWindow : public QMainWindow {
     bool loading_ = false;
     bool exitRequested_ = false;
     std::string callSigns_;
-    QPointer<InfoDialog> info_;
+    QPointer<InfoDialog> infoDialog_;
 };
 
 } // namespace tarvolin

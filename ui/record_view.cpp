@@ -29,28 +29,28 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
 
 void MainWindow::ShowRecord() {
     const std::int32_t count = state_.Records.RecordCount();
-    HScroll1->setMaximum(std::max(count, 1));
-    HScroll1->setEnabled(count > 1);
+    recordScrollBar_->setMaximum(std::max(count, 1));
+    recordScrollBar_->setEnabled(count > 1);
     if (count == 0) {
-        Text2->setText("#0 / 0");
-        for (QLineEdit* box : Text1) {
+        recordCounter_->setText("#0 / 0");
+        for (QLineEdit* box : valueBoxes_) {
             box->clear();
         }
-        Label1->clear();
+        recordTimeLabel_->clear();
         return;
     }
-    const int slot = HScroll1->value();
-    Text2->setText(QString("#%1 / %2").arg(slot).arg(count));
+    const int slot = recordScrollBar_->value();
+    recordCounter_->setText(QString("#%1 / %2").arg(slot).arg(count));
     const TlmRecord& record = state_.Records.Slot(slot);
     const RecordTexts texts = RecordDisplayTexts(record, separator_);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        Text1[i]->setText(QString::fromStdString(texts[i]));
+        valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
     }
-    Label1->setText(QString::fromStdString(RecordTimeText(record.Time)));
+    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.Time)));
 }
 
-void MainWindow::HScroll1Changed() {
-    if (HScroll1->value() > state_.Records.RecordCount()) {
+void MainWindow::OnScrollBarMoved() {
+    if (recordScrollBar_->value() > state_.Records.RecordCount()) {
         return;
     }
     ShowRecord();
@@ -66,25 +66,25 @@ void MainWindow::SelectChannel(int index) {
     if (!channel.unit.empty()) {
         caption += " (" + Qs(channel.unit) + ")";
     }
-    Frame1->setTitle(caption);
+    chartGroup_->setTitle(caption);
     for (int i = 0; i < kChannelCount; ++i) {
-        SetBoxColour(Text1[static_cast<std::size_t>(i)], i == index ? kHighlight : Qt::white);
+        SetBoxColour(valueBoxes_[static_cast<std::size_t>(i)], i == index ? kHighlight : Qt::white);
     }
     ShowRecord();
-    if (MSChart1->DrawChannelChart(state_, index)) {
-        Frame1->setTitle(name);
+    if (chart_->Draw(state_, index)) {
+        chartGroup_->setTitle(name);
     }
 }
 
 void MainWindow::RefreshAfterLoad() {
-    Label6->setText(
+    callSignsLabel_->setText(
         QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
-    Option1[kBatteryCurrentChannel]->setChecked(true);
+    channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
-    HScroll1Changed();
-    const auto& points = MSChart1->ChartPoints();
+    OnScrollBarMoved();
+    const auto& points = chart_->ChartPoints();
     if (!points.empty()) {
-        Label3->setText(
+        timeSpanLabel_->setText(
             "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
             QString::fromStdString(RecordTimeText(points.back().time)));
     }

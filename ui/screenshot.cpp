@@ -13,22 +13,22 @@
 
 namespace tarvolin {
 
-void MainWindow::Command1Clicked() {
+void MainWindow::SaveScreenshot() {
     if (state_.CurrentLogPath.empty()) {
         SetStatus(std::string(kNoInputFile));
         return;
     }
-    const bool buttonHidden = Command1->isHidden(); // conf.ini may hide it
-    Check1->hide();
-    Command1->hide();
+    const bool buttonHidden = screenshotButton_->isHidden(); // conf.ini may hide it
+    barsCheckBox_->hide();
+    screenshotButton_->hide();
     QApplication::processEvents();
     const QImage picture = centralWidget()->grab().toImage();
     const std::string bitmap = BitmapPathFor(config_.imagePath, state_.CurrentLogPath);
     const std::string error = IsSameFile(bitmap, state_.CurrentLogPath)
                                   ? std::string("it is the log itself")
                                   : WriteBitmapFile(picture, bitmap);
-    Check1->show();
-    Command1->setHidden(buttonHidden);
+    barsCheckBox_->show();
+    screenshotButton_->setHidden(buttonHidden);
     if (!error.empty()) {
         SetStatus(bitmap + " could not be written: " + error);
         return;

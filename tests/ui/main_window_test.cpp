@@ -415,10 +415,10 @@ class MainWindowTest : public QObject {
 
     void infoIsOneWindowBroughtToTheFront() {
         Trigger("infoAction");
-        InfoDialog* first = window_->InfoWindow();
+        InfoDialog* first = window_->CurrentInfoDialog();
         QVERIFY(first);
         Trigger("infoAction");
-        QCOMPARE(window_->InfoWindow(), first);
+        QCOMPARE(window_->CurrentInfoDialog(), first);
         QCOMPARE(Find<QLabel>(first, "versionLabel")->text(),
                  QString("Version 0.2    (16 March 2018)"));
         QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text().size(), 485);
@@ -426,9 +426,9 @@ class MainWindowTest : public QObject {
                  Find<QLabel>(first, "disclaimerLabel")->text().toUpper());
         QVERIFY(!first->isModal());
         first->close();
-        QTRY_VERIFY(!window_->InfoWindow());
+        QTRY_VERIFY(!window_->CurrentInfoDialog());
         Trigger("infoAction");
-        QVERIFY(window_->InfoWindow());
+        QVERIFY(window_->CurrentInfoDialog());
     }
 
     void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
@@ -460,7 +460,7 @@ class MainWindowTest : public QObject {
     void exitClosesTheInfoWindowToo() {
         window_->show();
         Trigger("infoAction");
-        QPointer<InfoDialog> info = window_->InfoWindow();
+        QPointer<InfoDialog> info = window_->CurrentInfoDialog();
         QVERIFY(info && info->isVisible());
         Trigger("exitAction");
         QTRY_VERIFY(!info);
