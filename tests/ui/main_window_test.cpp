@@ -351,7 +351,9 @@ class MainWindowTest : public QObject {
                              bitmap});
         QImage picture(bitmap, "BMP");
         QCOMPARE(picture.size(), window_->centralWidget()->size());
-        QVERIFY(BarsCheckBox()->isVisible() || !window_->isVisible());
+        // The controls left out of the picture are back.
+        QVERIFY(!BarsCheckBox()->isHidden());
+        QVERIFY(!ScreenshotButton()->isHidden());
 
         recorder_.converterStarts = false;
         ScreenshotButton()->click();
@@ -408,7 +410,14 @@ class MainWindowTest : public QObject {
             << "# settings\nimage_path = " << dir_->path() << "/Shots/\nSCREENSHOT=no\n";
         MainWindow configured(SeamsFor(recorder_, Path("")));
         QCOMPARE(Q(configured.ImagePath()), Path("Shots/"));
-        QVERIFY(Find<QPushButton>(&configured, "screenshotButton")->isHidden());
+        auto* hiddenButton = Find<QPushButton>(&configured, "screenshotButton");
+        QVERIFY(hiddenButton->isHidden());
+        std::filesystem::create_directory(*dir_ / "Shots");
+        configured.OpenChosenLogs({Path("a.kss")});
+        configured.SaveScreenshot(); // a screenshot leaves the hidden button hidden
+        QCOMPARE(Q(configured.State().CurrentLogPath), Path("a.kss"));
+        QVERIFY(QFile::exists(Path("Shots/a.bmp")));
+        QVERIFY(hiddenButton->isHidden());
         QCOMPARE(Q(window_->ImagePath()), Q(dir_->path() + "/")); // made before conf.ini existed
         QVERIFY(!ScreenshotButton()->isHidden());
     }
