@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarvolin {
 namespace {
 
@@ -31,10 +33,11 @@ TEST(Config, LinesKeysAndValues) {
         {"OTHER=1\n\n  \nimage_path=/y/\n", "/y/", true},
     };
     for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text))); // escaped, so "" shows
         Config config{"/prog/", true};
         ApplyConfigText(c.text, config);
-        EXPECT_EQ(config.imagePath, c.imagePath) << c.text;
-        EXPECT_EQ(config.screenshotButtonShown, c.buttonShown) << c.text;
+        EXPECT_EQ(config.imagePath, c.imagePath);
+        EXPECT_EQ(config.screenshotButtonShown, c.buttonShown);
     }
 }
 

@@ -73,6 +73,13 @@ QColor BoxColour(const QLineEdit* box) {
     return box->palette().color(QPalette::Base);
 }
 
+// The value boxes' colours while the channel's box is highlighted.
+QList<QColor> HighlightedAt(int channel) {
+    QList<QColor> colours(kChannelCount, QColor(Qt::white));
+    colours[channel] = QColor(255, 255, 192);
+    return colours;
+}
+
 // A part of a window or dialog, found by its object name; a missing part ends the run.
 template <typename T> T* Find(const QObject* owner, const QString& name) {
     T* part = owner->findChild<T*>(name);
@@ -117,6 +124,13 @@ class MainWindowTest : public QObject {
     QPushButton* ScreenshotButton() const {
         return Find<QPushButton>(window_.get(), "screenshotButton");
     }
+    QList<QColor> BoxColours() const {
+        QList<QColor> colours;
+        for (int i = 0; i < kChannelCount; ++i) {
+            colours.push_back(BoxColour(ValueBox(i)));
+        }
+        return colours;
+    }
 
   private slots:
     void init() {
@@ -149,9 +163,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(LabelText("recordTimeLabel"), QString("11.03.2018 16:13:20")); // a.kss came first
         QCOMPARE(LabelText("timeSpanLabel"),
                  QString("time span: 10.03.2018 12:26:40 -> 11.03.2018 16:41:20"));
-        for (int i = 0; i < kChannelCount; ++i) {
-            QCOMPARE(BoxColour(ValueBox(i)), i == 3 ? QColor(255, 255, 192) : QColor(Qt::white));
-        }
+        QCOMPARE(BoxColours(), HighlightedAt(3));
     }
 
     void cancelChangesNothing() {
@@ -204,19 +216,22 @@ class MainWindowTest : public QObject {
                  Path("ab-gone.kss") + " could not be read: No such file or directory");
     }
 
+    void channelSelectionSetsCaptionAndHighlight_data() {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("battery voltage") << 2 << "Battery Voltage";
+        QTest::newRow("sequence") << 0 << "Sequence";
+        QTest::newRow("mode") << 1 << "Mode";
+    }
+
     void channelSelectionSetsCaptionAndHighlight() {
-        Open({Path("a.kss")});
-        struct Case {
-            int index;
-            const char* caption;
-        };
-        for (const Case& c : {Case{2, "Battery Voltage"}, Case{0, "Sequence"}, Case{1, "Mode"}}) {
-            ChannelButton(c.index)->click();
-            QCOMPARE(ChartCaption(), QString(c.caption));
-            QCOMPARE(Chart()->LegendText(), QString(c.caption));
-            QCOMPARE(BoxColour(ValueBox(c.index)), QColor(255, 255, 192));
-            QCOMPARE(BoxColour(ValueBox(3)), QColor(Qt::white));
-        }
+        QFETCH(int, channel);
+        QFETCH(QString, caption);
+        Open({Path("a.kss")}); // the battery current is chosen first
+        ChannelButton(channel)->click();
+        QCOMPARE(ChartCaption(), caption);
+        QCOMPARE(Chart()->LegendText(), caption);
+        QCOMPARE(BoxColours(), HighlightedAt(channel));
     }
 
     void emptyTableShowsEmptyBoxesAndAnHonestCounter() {
@@ -240,7 +255,11 @@ class MainWindowTest : public QObject {
             {1, "SAFE"}, {30, "NORM"}, {59, "2"}, {2, "SAFE"}};
         for (const auto& [slot, text] : cases) {
             ScrollBar()->setValue(slot);
-            QCOMPARE(ValueBox(1)->text(), QString(text));
+            const QString shown = ValueBox(1)->text();
+            QVERIFY2(shown == text,
+                     qPrintable(QString("record %1 shows the mode \"%2\", not \"%3\"")
+                                    .arg(slot)
+                                    .arg(shown, text)));
         }
     }
 
@@ -256,13 +275,23 @@ class MainWindowTest : public QObject {
         QVERIFY(Chart()->IsBarChart());
     }
 
-    void labelSpacing() {
-        const std::pair<std::size_t, int> steps[] = {{29, 1},  {40, 1},  {41, 1},
-                                                     {58, 1},  {59, 1},  {60, 2},
-                                                     {100, 2}, {140, 4}, {50000, 1250}};
+    void labelStep_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("step");
+        const std::pair<int, int> steps[] = {{29, 1}, {40, 1},  {41, 1},  {58, 1},      {59, 1},
+                                             {60, 2}, {100, 2}, {140, 4}, {50000, 1250}};
         for (const auto& [points, step] : steps) {
-            QCOMPARE(ChannelChart::LabelStep(points), step);
+            QTest::addRow("%d points", points) << points << step;
         }
+    }
+
+    void labelStep() {
+        QFETCH(int, points);
+        QFETCH(int, step);
+        QCOMPARE(ChannelChart::LabelStep(static_cast<std::size_t>(points)), step);
+    }
+
+    void chartLabelsEverySecondOf87Points() {
         WriteLog(*dir_ / "c.kss", {100000, 200000, 300000}); // 87 records: every second labelled
         Open({Path("c.kss")});
         const QStringList labels = Chart()->VisibleTickLabels();
