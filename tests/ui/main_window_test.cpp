@@ -470,7 +470,7 @@ class MainWindowTest : public QObject {
     }
 
     void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
-        // Fires while the window handles its events between two logs.
+        // Fires while the window handles its events during the load.
         QTimer::singleShot(0, window_.get(), [this] {
             Trigger("openAction"); // held back: the running load goes on
             Trigger("writeCsvAction");
@@ -493,6 +493,29 @@ class MainWindowTest : public QObject {
         QApplication::sendEvent(window_.get(), &drop);
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(window_->State().CurrentLogPath, *dir_ / "B.kss");
+    }
+
+    void filesDroppedWhileLogsAreReadAreHeldBack() {
+        WriteLog(*dir_ / "c.kss", {100000, 200000, 300000});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("c.kss"))});
+        bool dropSent = false;
+        // Fires while the window handles its events during the load.
+        QTimer::singleShot(0, window_.get(), [this, &data, &dropSent] {
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &drop);
+            dropSent = enter.isAccepted(); // the drop reaches the window after an accepted enter
+        });
+        Open({Path("a.kss"), Path("B.kss")});
+        QVERIFY(dropSent);
+        QCOMPARE(window_->State().Records.RecordCount(), 58);
+        QCOMPARE(window_->State().FrameHexList.size(), std::size_t{2});
+        QCOMPARE(window_->State().CurrentLogPath, *dir_ / "B.kss");
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(StatusText(), Path("B.kss"));
     }
 
     void exitClosesTheInfoWindowToo() {
