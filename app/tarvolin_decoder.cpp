@@ -1,5 +1,5 @@
 // tarvolin-decoder: the desktop program. Logs named on the command line are opened at start.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
         logs.push_back(QFileInfo(arg).absoluteFilePath());
     }
 
-    tarvolin::Form1 window;
+    tarvolin::MainWindow window;
     window.show();
     if (!logs.isEmpty()) {
         QTimer::singleShot(0, &window, [&window, logs] { window.OpenChosenLogs(logs); });

@@ -1,10 +1,12 @@
 // The window: chart rebuilds, one scroll step and start-up, offscreen.
 #include "comparison_reporter.h"
 
+#include "core/frame_handler.h"
 #include "core/kiss_reader.h"
+#include "core/program_state.h"
 #include "tools/sample_log.h"
 #include "ui/channel_chart.h"
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -20,15 +22,14 @@ void FillTable(ProgramState& program, int frames) {
     samples::SampleLogOptions options;
     options.wodFrames = frames;
     const auto bytes = samples::BuildSampleLog(options);
-    program.Records.Reset();
-    LogStats stats;
-    CoreCallbacks callbacks;
-    KissStreamReader reader(program, callbacks, stats);
+    program.records.Reset();
+    FrameHandler handler(program.frameBuffer, &program.frameLines, program.records);
+    KissStreamReader reader(std::ref(handler));
     reader.Feed(bytes);
     reader.Finish();
 }
 
-// DrawChannelChart and one replot, as choosing a channel does.
+// ChannelChart::Draw and one replot, as choosing a channel does.
 void BM_ChartRebuild(benchmark::State& state) {
     auto program = std::make_unique<ProgramState>();
     // A large load first: the rebuild must not depend on what was loaded before.
@@ -39,11 +40,11 @@ void BM_ChartRebuild(benchmark::State& state) {
     chart.show();
     int channel = 2;
     for (auto _ : state) {
-        chart.DrawChannelChart(*program, channel);
+        chart.Draw(program->records, channel);
         chart.replot();
         channel = channel == 2 ? 3 : 2;
     }
-    state.counters["points"] = program->Records.RecordCount();
+    state.counters["points"] = program->records.RecordCount();
 }
 BENCHMARK(BM_ChartRebuild)
     ->Arg(290)
@@ -53,22 +54,23 @@ BENCHMARK(BM_ChartRebuild)
     ->UseRealTime();
 
 void BM_ScrollStep(benchmark::State& state) {
-    Form1 window;
+    MainWindow window;
     FillTable(window.State(), 1725);
-    window.State().CurrentLogPath = "/bench.kss";
+    window.State().currentLogPath = "/bench.kss";
     window.RefreshAfterLoad();
     window.show();
+    auto* scrollBar = window.findChild<QScrollBar*>("recordScrollBar");
     int value = 1;
     for (auto _ : state) {
         value = value == 25000 ? 25001 : 25000;
-        window.HScroll1->setValue(value);
+        scrollBar->setValue(value);
     }
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
-        Form1 window;
+        MainWindow window;
         window.show();
         benchmark::DoNotOptimize(window.grab());
     }

@@ -12,9 +12,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                             "default",
                             true};
     tarvolin::ApplyConfigText(text, config);
-    if (config.ImagePath != "\x01"
+    if (config.imagePath != "\x01"
                             "default" &&
-        text.find(config.ImagePath) == std::string_view::npos) {
+        text.find(config.imagePath) == std::string_view::npos) {
         std::abort();
     }
     return 0;

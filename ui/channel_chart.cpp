@@ -92,11 +92,10 @@ int ChannelChart::LabelStep(std::size_t points) {
     return static_cast<int>(std::nearbyint(static_cast<double>(points) / 40.0));
 }
 
-bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
-    const Channel& info = ChannelTable.at(static_cast<std::size_t>(channel));
+bool ChannelChart::Draw(const RecordTable& table, int channel) {
+    const Channel& info = kChannelTable.at(static_cast<std::size_t>(channel));
     bars_->setName(Qs(info.name));
     unit_ = Qs(info.unit);
-    const RecordTable& table = state.Records;
     const auto count = static_cast<std::size_t>(table.RecordCount());
 
     points_.clear();
@@ -104,7 +103,7 @@ bool ChannelChart::DrawChannelChart(const ProgramState& state, int channel) {
     for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
         const TlmRecord& record = table.Slot(slot);
         points_.push_back(
-            {record.Time, record.Values[static_cast<std::size_t>(channel)].value_or(0)});
+            {record.time, record.values[static_cast<std::size_t>(channel)].value_or(0)});
     }
     std::stable_sort(points_.begin(), points_.end(),
                      [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; });

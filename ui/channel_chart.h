@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/program_state.h"
+#include "core/record_table.h"
 
 #include <qcustomplot.h>
 
@@ -24,7 +24,7 @@ class ChannelChart : public QCustomPlot {
     explicit ChannelChart(QWidget* parent = nullptr);
 
     // Rebuilds the chart for the channel; false (and no points) when the table holds no records.
-    bool DrawChannelChart(const ProgramState& state, int channel);
+    bool Draw(const RecordTable& records, int channel);
     // Points in ascending time; records of equal time keep their table order.
     const std::vector<ChartPoint>& ChartPoints() const { return points_; }
 

@@ -33,9 +33,9 @@ void ApplyLine(std::string_view line, Config& config) {
     const std::string key = Upper(TrimBlanks(line.substr(0, equals)));
     const std::string_view value = TrimBlanks(line.substr(equals + 1));
     if (key == "IMAGE_PATH") {
-        config.ImagePath = value;
+        config.imagePath = value;
     } else if (key == "SCREENSHOT") {
-        config.ScreenshotButtonShown = Upper(value) == "YES";
+        config.screenshotButtonShown = Upper(value) == "YES";
     }
 }
 

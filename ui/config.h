@@ -6,8 +6,8 @@
 namespace tarvolin {
 
 struct Config {
-    std::string ImagePath; // folder prefix for screenshots; the file name is joined directly
-    bool ScreenshotButtonShown = true;
+    std::string imagePath; // folder prefix for screenshots; the file name is joined directly
+    bool screenshotButtonShown = true;
 };
 
 // Applies the lines of a conf.ini text to config. Lines that are empty or start with "#" are

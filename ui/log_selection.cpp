@@ -1,5 +1,5 @@
 // File > Open Kissfile: the choice of logs and the reading of them in sorted order.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "core/log_loader.h"
 #include "ui/qt_helpers.h"
@@ -9,25 +9,20 @@
 
 namespace tarvolin {
 
-CoreCallbacks Form1::Callbacks() {
-    CoreCallbacks callbacks;
-    // The label is set once the log has been read: the window is not redrawn while it reads.
-    callbacks.ShowCallSigns = [this](std::string_view text) { callSigns_.assign(text); };
-    callbacks.RefreshAfterLoad = [this] { RefreshAfterLoad(); };
-    callbacks.SetBusy = [](bool busy) {
-        if (busy) {
-            QApplication::setOverrideCursor(Qt::WaitCursor);
-        } else {
-            QApplication::restoreOverrideCursor();
-        }
-    };
-    callbacks.ShowMessage = [this](std::string_view text) {
-        seams_.showMessage(this, "Tarvolin Telemetry Decoder", Qs(text), QMessageBox::Information);
-    };
-    return callbacks;
-}
+namespace {
 
-void Form1::MenuFileOpenClicked() {
+// The busy pointer while logs are read.
+class BusyPointer {
+  public:
+    BusyPointer() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyPointer() { QApplication::restoreOverrideCursor(); }
+    BusyPointer(const BusyPointer&) = delete;
+    BusyPointer& operator=(const BusyPointer&) = delete;
+};
+
+} // namespace
+
+void MainWindow::OpenLogsFromDialog() {
     if (loading_) {
         return; // chosen while logs are being read: the running Open command goes on
     }
@@ -46,34 +41,46 @@ void Form1::MenuFileOpenClicked() {
     }
 }
 
-void Form1::OpenChosenLogs(const QStringList& paths) {
+void MainWindow::OpenChosenLogs(const QStringList& paths) {
     if (loading_ || paths.isEmpty()) {
         return;
     }
-    InitChannels(state_);
-    for (QLineEdit* box : Text1) {
+    for (QLineEdit* box : valueBoxes_) {
         box->clear();
     }
     LoadSelectedLogs(paths);
 }
 
-void Form1::LoadSelectedLogs(const QStringList& chosen) {
+void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     std::vector<std::string> paths;
     for (const QString& path : chosen) {
         paths.push_back(path.toStdString());
     }
-    loading_ = true;
-    const LoadReport report = OpenLogs(state_, Callbacks(), paths, [this](const std::string& path) {
+    LoadOptions options;
+    options.beforeLog = [this](const std::string& path) {
         SetStatus(path);
         // Once between two logs, so the window repaints and shows the log being read.
         QApplication::processEvents();
         return !exitRequested_;
-    });
+    };
+    options.afterLog = [this](const std::string&, const LogStats& stats) {
+        // The label is set once the log has been read: the window is not redrawn while it reads.
+        if (stats.lastCallSigns) {
+            callSigns_.assign(CallSignsText(*stats.lastCallSigns));
+        }
+        RefreshAfterLoad();
+    };
+    loading_ = true;
+    LoadReport report;
+    {
+        BusyPointer busy;
+        report = OpenLogs(state_, paths, options);
+    }
     loading_ = false;
     if (report.failed) {
         SetStatus(report.failedPath + " could not be read: " + report.reason);
     } else if (report.stats.recordsDropped > 0) {
-        SetStatus(state_.CurrentLogPath + ": " + std::to_string(report.stats.recordsDropped) +
+        SetStatus(state_.currentLogPath + ": " + std::to_string(report.stats.recordsDropped) +
                   " records dropped, the table holds at most 50000");
     }
 }

@@ -1,6 +1,6 @@
 // The record view: one record's values, time and place, the chosen channel and the refresh after
 // every log.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "core/channels.h"
 #include "core/mission_time.h"
@@ -27,64 +27,64 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
 
 } // namespace
 
-void Form1::ShowRecord() {
-    const std::int32_t count = state_.Records.RecordCount();
-    HScroll1->setMaximum(std::max(count, 1));
-    HScroll1->setEnabled(count > 1);
+void MainWindow::ShowRecord() {
+    const std::int32_t count = state_.records.RecordCount();
+    recordScrollBar_->setMaximum(std::max(count, 1));
+    recordScrollBar_->setEnabled(count > 1);
     if (count == 0) {
-        Text2->setText("#0 / 0");
-        for (QLineEdit* box : Text1) {
+        recordCounter_->setText("#0 / 0");
+        for (QLineEdit* box : valueBoxes_) {
             box->clear();
         }
-        Label1->clear();
+        recordTimeLabel_->clear();
         return;
     }
-    const int slot = HScroll1->value();
-    Text2->setText(QString("#%1 / %2").arg(slot).arg(count));
-    const TlmRecord& record = state_.Records.Slot(slot);
+    const int slot = recordScrollBar_->value();
+    recordCounter_->setText(QString("#%1 / %2").arg(slot).arg(count));
+    const TlmRecord& record = state_.records.Slot(slot);
     const RecordTexts texts = RecordDisplayTexts(record, separator_);
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        Text1[i]->setText(QString::fromStdString(texts[i]));
+        valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
     }
-    Label1->setText(QString::fromStdString(RecordTimeText(record.Time)));
+    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
 }
 
-void Form1::HScroll1Changed() {
-    if (HScroll1->value() > state_.Records.RecordCount()) {
+void MainWindow::OnScrollBarMoved() {
+    if (recordScrollBar_->value() > state_.records.RecordCount()) {
         return;
     }
     ShowRecord();
 }
 
-void Form1::SelectChannel(int index) {
+void MainWindow::SelectChannel(int index) {
     if (index < 0 || index >= kChannelCount) {
         return;
     }
-    const Channel& channel = ChannelTable[static_cast<std::size_t>(index)];
+    const Channel& channel = kChannelTable[static_cast<std::size_t>(index)];
     const QString name = Qs(channel.name);
     QString caption = name;
     if (!channel.unit.empty()) {
         caption += " (" + Qs(channel.unit) + ")";
     }
-    Frame1->setTitle(caption);
+    chartGroup_->setTitle(caption);
     for (int i = 0; i < kChannelCount; ++i) {
-        SetBoxColour(Text1[static_cast<std::size_t>(i)], i == index ? kHighlight : Qt::white);
+        SetBoxColour(valueBoxes_[static_cast<std::size_t>(i)], i == index ? kHighlight : Qt::white);
     }
     ShowRecord();
-    if (MSChart1->DrawChannelChart(state_, index)) {
-        Frame1->setTitle(name);
+    if (chart_->Draw(state_.records, index)) {
+        chartGroup_->setTitle(name);
     }
 }
 
-void Form1::RefreshAfterLoad() {
-    Label6->setText(
+void MainWindow::RefreshAfterLoad() {
+    callSignsLabel_->setText(
         QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
-    Option1[kBatteryCurrentChannel]->setChecked(true);
+    channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
-    HScroll1Changed();
-    const auto& points = MSChart1->ChartPoints();
+    OnScrollBarMoved();
+    const auto& points = chart_->ChartPoints();
     if (!points.empty()) {
-        Label3->setText(
+        timeSpanLabel_->setText(
             "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
             QString::fromStdString(RecordTimeText(points.back().time)));
     }

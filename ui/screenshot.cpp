@@ -1,6 +1,6 @@
 // The screenshot button: the window's client area as a bitmap beside the screenshot folder, then
 // handed to the outside converter for a PNG.
-#include "ui/form1.h"
+#include "ui/main_window.h"
 
 #include "export/bitmap_writer.h"
 #include "export/export_commands.h"
@@ -13,22 +13,22 @@
 
 namespace tarvolin {
 
-void Form1::Command1Clicked() {
-    if (state_.CurrentLogPath.empty()) {
+void MainWindow::SaveScreenshot() {
+    if (state_.currentLogPath.empty()) {
         SetStatus(std::string(kNoInputFile));
         return;
     }
-    const bool buttonHidden = Command1->isHidden(); // conf.ini may hide it
-    Check1->hide();
-    Command1->hide();
+    const bool buttonHidden = screenshotButton_->isHidden(); // conf.ini may hide it
+    barsCheckBox_->hide();
+    screenshotButton_->hide();
     QApplication::processEvents();
     const QImage picture = centralWidget()->grab().toImage();
-    const std::string bitmap = BitmapPathFor(config_.ImagePath, state_.CurrentLogPath);
-    const std::string error = IsSameFile(bitmap, state_.CurrentLogPath)
+    const std::string bitmap = BitmapPathFor(config_.imagePath, state_.currentLogPath);
+    const std::string error = IsSameFile(bitmap, state_.currentLogPath)
                                   ? std::string("it is the log itself")
                                   : WriteBitmapFile(picture, bitmap);
-    Check1->show();
-    Command1->setHidden(buttonHidden);
+    barsCheckBox_->show();
+    screenshotButton_->setHidden(buttonHidden);
     if (!error.empty()) {
         SetStatus(bitmap + " could not be written: " + error);
         return;

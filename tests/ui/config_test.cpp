@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace tarvolin {
 namespace {
 
@@ -31,18 +33,19 @@ TEST(Config, LinesKeysAndValues) {
         {"OTHER=1\n\n  \nimage_path=/y/\n", "/y/", true},
     };
     for (const ConfigCase& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(c.text))); // escaped, so "" shows
         Config config{"/prog/", true};
         ApplyConfigText(c.text, config);
-        EXPECT_EQ(config.ImagePath, c.imagePath) << c.text;
-        EXPECT_EQ(config.ScreenshotButtonShown, c.buttonShown) << c.text;
+        EXPECT_EQ(config.imagePath, c.imagePath);
+        EXPECT_EQ(config.screenshotButtonShown, c.buttonShown);
     }
 }
 
 TEST(Config, MissingFileChangesNothing) {
     Config config{"/prog/", true};
     ReadConfig("/nonexistent/conf.ini", config);
-    EXPECT_EQ(config.ImagePath, "/prog/");
-    EXPECT_TRUE(config.ScreenshotButtonShown);
+    EXPECT_EQ(config.imagePath, "/prog/");
+    EXPECT_TRUE(config.screenshotButtonShown);
 }
 
 } // namespace

@@ -9,15 +9,16 @@ namespace tarvolin {
 inline constexpr const char* kVersionLine = "Version 0.2    (16 March 2018)";
 
 // The about box: title, version, the maker's lines, a picture and the warranty disclaimer. It is
-// modeless and a window of its own: an open Info window keeps the program running.
-class Info : public QDialog {
+// modeless and a window of its own: an open Info dialog keeps the program running.
+class InfoDialog : public QDialog {
     Q_OBJECT
 
   public:
-    explicit Info(QWidget* owner);
+    explicit InfoDialog(QWidget* owner);
 
-    QLabel* Label2 = nullptr;  // the version line
-    QLabel* Label11 = nullptr; // the disclaimer
+  private:
+    QLabel* versionLabel_ = nullptr;
+    QLabel* disclaimerLabel_ = nullptr;
 };
 
 } // namespace tarvolin

@@ -1,4 +1,4 @@
-#include "ui/info_window.h"
+#include "ui/info_dialog.h"
 
 #include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
@@ -28,9 +28,10 @@ QFont InfoFont(const char* family, double points, bool bold = false, bool underl
     return font;
 }
 
-QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int width, int height,
-                 const QFont& font, const QColor& colour = Qt::black) {
+QLabel* AddLabel(QWidget* parent, const char* name, const QString& text, int left, int top,
+                 int width, int height, const QFont& font, const QColor& colour = Qt::black) {
     auto* label = new QLabel(text, parent);
+    label->setObjectName(name);
     label->setGeometry(Px(left), Px(top), Px(width), Px(height));
     label->setFont(font);
     QPalette palette = label->palette();
@@ -46,7 +47,7 @@ QLabel* AddLabel(QWidget* parent, const QString& text, int left, int top, int wi
 
 } // namespace
 
-Info::Info(QWidget* owner) : QDialog(nullptr) {
+InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     setWindowTitle("Info");
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowIcon(SatelliteIcon());
@@ -59,36 +60,43 @@ Info::Info(QWidget* owner) : QDialog(nullptr) {
     setAutoFillBackground(true);
 
     const QFont standard = InfoFont("Sans Serif", 8.25);
-    AddLabel(this, "Tarvolin Telemetry Decoder", 120, 120, 5055, 375, InfoFont("Sans Serif", 13.5));
-    AddLabel(this, "Written by the Tarvolin ground-station team", 120, 600, 3615, 255, standard);
-    AddLabel(this, "(c) 2018 QR5TV, all rights reserved", 120, 840, 3255, 255, standard);
-    AddLabel(this, "QR5TV", 120, 1080, 735, 255, InfoFont("Sans Serif", 8.25, true));
+    AddLabel(this, "titleLabel", "Tarvolin Telemetry Decoder", 120, 120, 5055, 375,
+             InfoFont("Sans Serif", 13.5));
+    AddLabel(this, "authorLabel", "Written by the Tarvolin ground-station team", 120, 600, 3615,
+             255, standard);
+    AddLabel(this, "copyrightLabel", "(c) 2018 QR5TV, all rights reserved", 120, 840, 3255, 255,
+             standard);
+    AddLabel(this, "callSignLabel", "QR5TV", 120, 1080, 735, 255,
+             InfoFont("Sans Serif", 8.25, true));
 
     auto* frame = new QFrame(this);
+    frame->setObjectName("versionFrame");
     frame->setGeometry(Px(120), Px(1440), Px(3375), Px(615));
     frame->setFrameShape(QFrame::Box);
     frame->setFrameShadow(QFrame::Sunken);
-    Label2 = AddLabel(frame, kVersionLine, 120, 240, 3135, 255, standard);
-    Label2->setAlignment(Qt::AlignCenter);
+    versionLabel_ = AddLabel(frame, "versionLabel", kVersionLine, 120, 240, 3135, 255, standard);
+    versionLabel_->setAlignment(Qt::AlignCenter);
 
-    AddLabel(this, "Homepage:", 120, 2280, 855, 255, standard);
-    AddLabel(this, "qr5tv.example.org", 1080, 2280, 1815, 255,
+    AddLabel(this, "homepageCaption", "Homepage:", 120, 2280, 855, 255, standard);
+    AddLabel(this, "homepageLabel", "qr5tv.example.org", 1080, 2280, 1815, 255,
              InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
-    AddLabel(this, "e-mail:", 120, 2520, 615, 255, standard);
-    AddLabel(this, "qr5tv@example.org", 1080, 2520, 1815, 255,
+    AddLabel(this, "emailCaption", "e-mail:", 120, 2520, 615, 255, standard);
+    AddLabel(this, "emailLabel", "qr5tv@example.org", 1080, 2520, 1815, 255,
              InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
 
     auto* picture = new QLabel(this);
+    picture->setObjectName("pictureLabel");
     picture->setGeometry(Px(4800), Px(120), 285, 204);
     picture->setPixmap(QPixmap::fromImage(SatellitePicture()));
 
-    Label11 = AddLabel(this, kDisclaimer, 120, 3240, 8895, 1095, InfoFont("Arial", 8.25),
-                       QColor(128, 128, 128));
-    Label11->setWordWrap(true);
-    Label11->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    Label11->setMinimumWidth(0);
-    Label11->resize(Px(8895), std::max(Px(1095), Label11->heightForWidth(Px(8895))));
-    setFixedSize(Px(9105), std::max(Px(4455), Label11->geometry().bottom() + Px(120)));
+    disclaimerLabel_ = AddLabel(this, "disclaimerLabel", kDisclaimer, 120, 3240, 8895, 1095,
+                                InfoFont("Arial", 8.25), QColor(128, 128, 128));
+    disclaimerLabel_->setWordWrap(true);
+    disclaimerLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    disclaimerLabel_->setMinimumWidth(0);
+    disclaimerLabel_->resize(Px(8895),
+                             std::max(Px(1095), disclaimerLabel_->heightForWidth(Px(8895))));
+    setFixedSize(Px(9105), std::max(Px(4455), disclaimerLabel_->geometry().bottom() + Px(120)));
 
     if (owner) {
         move(owner->geometry().center() - rect().center());

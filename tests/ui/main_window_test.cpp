@@ -1,0 +1,620 @@
+// Drives the real main window on the offscreen platform.
+#include "core/channels.h"
+#include "core/kiss_writer.h"
+#include "core/mission_time.h"
+#include "test_support.h"
+#include "ui/channel_chart.h"
+#include "ui/info_dialog.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QtTest>
+
+#include <filesystem>
+#include <fstream>
+
+using namespace tarvolin;
+
+namespace {
+
+struct Recorder {
+    LogChoice nextChoice;
+    int dialogs = 0;
+    QStringList messages; // "title|text"
+    QStringList launches; // "program arguments..."
+    bool converterStarts = true;
+};
+
+UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
+    UiSeams seams;
+    seams.chooseLogs = [&recorder](QWidget*) {
+        ++recorder.dialogs;
+        return recorder.nextChoice;
+    };
+    seams.startDetached = [&recorder](const QString& program, const QStringList& arguments) {
+        recorder.launches.push_back(program + " " + arguments.join(' '));
+        return recorder.converterStarts;
+    };
+    seams.showMessage = [&recorder](QWidget*, const QString& title, const QString& text,
+                                    QMessageBox::Icon) {
+        recorder.messages.push_back(title + "|" + text);
+    };
+    seams.programFolder = programFolder;
+    return seams;
+}
+
+// A log of whole-orbit-data frames, one per first-sample time, all samples with this mode.
+void WriteLog(const std::string& path, std::initializer_list<std::uint32_t> times,
+              std::uint8_t mode = 1) {
+    testing::Bytes log;
+    int sequence = 1;
+    for (const std::uint32_t time : times) {
+        samples::WodSample sample = testing::kExampleSample;
+        sample.mode = mode;
+        AppendKissFrame(log, testing::WodContent(sequence++, time, sample));
+    }
+    testing::WriteBytes(path, log);
+}
+
+QString Q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+QColor BoxColour(const QLineEdit* box) {
+    return box->palette().color(QPalette::Base);
+}
+
+// The value boxes' colours while the channel's box is highlighted.
+QList<QColor> HighlightedAt(int channel) {
+    QList<QColor> colours(kChannelCount, QColor(Qt::white));
+    colours[channel] = QColor(255, 255, 192);
+    return colours;
+}
+
+// A part of a window or dialog, found by its object name; a missing part ends the run.
+template <typename T> T* Find(const QObject* owner, const QString& name) {
+    T* part = owner->findChild<T*>(name);
+    if (!part) {
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    }
+    return part;
+}
+
+} // namespace
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<testing::TempDir> dir_;
+    Recorder recorder_;
+    std::unique_ptr<MainWindow> window_;
+
+    void Open(const QStringList& paths) {
+        recorder_.nextChoice = {LogChoiceKind::Chosen, paths};
+        Trigger("openAction");
+    }
+    QString Path(const std::string& name) const { return Q(*dir_ / name); }
+
+    void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->text(); }
+    QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
+    QString LabelText(const char* label) const {
+        return Find<QLabel>(window_.get(), label)->text();
+    }
+    QString ChartCaption() const { return Find<QGroupBox>(window_.get(), "chartGroup")->title(); }
+    QLineEdit* ValueBox(int channel) const {
+        return Find<QLineEdit>(window_.get(), QString("valueBox%1").arg(channel));
+    }
+    QRadioButton* ChannelButton(int channel) const {
+        return Find<QRadioButton>(window_.get(), QString("channelButton%1").arg(channel));
+    }
+    ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
+    QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    QCheckBox* BarsCheckBox() const { return Find<QCheckBox>(window_.get(), "barsCheckBox"); }
+    QPushButton* ScreenshotButton() const {
+        return Find<QPushButton>(window_.get(), "screenshotButton");
+    }
+    QList<QColor> BoxColours() const {
+        QList<QColor> colours;
+        for (int i = 0; i < kChannelCount; ++i) {
+            colours.push_back(BoxColour(ValueBox(i)));
+        }
+        return colours;
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<testing::TempDir>();
+        recorder_ = Recorder{};
+        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Q(dir_->path())));
+        WriteLog(*dir_ / "a.kss", {574100000});
+        WriteLog(*dir_ / "B.kss", {574000000});
+    }
+    void cleanup() {
+        window_.reset();
+        dir_.reset();
+    }
+
+    void oneLogShowsTheFirstRecordAndTheBatteryCurrent() {
+        Open({Path("a.kss")});
+        QCOMPARE(Counter(), QString("#1 / 29"));
+        QCOMPARE(StatusText(), Path("a.kss"));
+        QVERIFY(ChannelButton(3)->isChecked());
+        QCOMPARE(ChartCaption(), QString("Battery Curr"));
+        QCOMPARE(LabelText("callSignsLabel"), QString("TRV1   -> CQ    "));
+        QCOMPARE(ValueBox(0)->text(), QString("1"));
+        QCOMPARE(ValueBox(1)->text(), QString("NORM"));
+    }
+
+    void twoLogsAreReadInSortedOrderIntoOneTable() {
+        Open({Path("B.kss"), Path("a.kss")});
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(StatusText(), Path("B.kss"));
+        QCOMPARE(LabelText("recordTimeLabel"), QString("11.03.2018 16:13:20")); // a.kss came first
+        QCOMPARE(LabelText("timeSpanLabel"),
+                 QString("time span: 10.03.2018 12:26:40 -> 11.03.2018 16:41:20"));
+        QCOMPARE(BoxColours(), HighlightedAt(3));
+    }
+
+    void cancelChangesNothing() {
+        recorder_.nextChoice = {LogChoiceKind::Cancelled, {}};
+        Trigger("openAction");
+        QCOMPARE(window_->State().records.RecordCount(), 0);
+        QVERIFY(window_->State().currentLogPath.empty());
+        Open({Path("a.kss")});
+        const QString counter = Counter();
+        recorder_.nextChoice = {LogChoiceKind::Cancelled, {}};
+        Trigger("openAction");
+        QCOMPARE(window_->State().records.RecordCount(), 29);
+        QCOMPARE(window_->State().frameLines.Size(), std::size_t{1});
+        QCOMPARE(Counter(), counter);
+        QCOMPARE(ValueBox(3)->text().isEmpty(), false);
+    }
+
+    void tooManyNamesShowTheMessageAndReadNothing() {
+        Open({Path("a.kss")});
+        recorder_.nextChoice = {LogChoiceKind::TooMany, {}};
+        Trigger("openAction");
+        QCOMPARE(recorder_.messages,
+                 QStringList{QString::fromUtf8("Tarvolin Telemetry Decoder|Es wurden zu viele "
+                                               "Dateien ausgewählt!")});
+        QCOMPARE(window_->State().records.RecordCount(), 29);
+        QCOMPARE(window_->State().frameLines.Size(), std::size_t{1});
+    }
+
+    void dialogChoiceOverTheNameLimitIsTooMany() {
+        const QString folder = "/logs";
+        QStringList fits;
+        QStringList tooMany;
+        // Folder and NUL (6), 157 names of 12 characters and a NUL (2041), the final NUL: 2048.
+        for (int i = 0; i < 157; ++i) {
+            fits.push_back(folder + QString("/pass%1.kss").arg(1000 + i, 4, 10, QChar('0')));
+        }
+        tooMany = fits;
+        tooMany.push_back(folder + "/pass9999.kss"); // 2061
+        QCOMPARE(ChoiceFromDialog(fits).kind, LogChoiceKind::Chosen);
+        QCOMPARE(ChoiceFromDialog(tooMany).kind, LogChoiceKind::TooMany);
+        QCOMPARE(ChoiceFromDialog({}).kind, LogChoiceKind::Cancelled);
+        QCOMPARE(ChoiceFromDialog({"/" + QString(2046, 'x')}).kind, LogChoiceKind::Chosen); // 2048
+        QCOMPARE(ChoiceFromDialog({"/" + QString(2047, 'x')}).kind, LogChoiceKind::TooMany);
+    }
+
+    void aLogGoneBeforeItsTurnStopsTheLoadAndSaysWhy() {
+        Open({Path("a.kss"), Path("ab-gone.kss"), Path("B.kss")});
+        QCOMPARE(window_->State().records.RecordCount(), 29);
+        QCOMPARE(StatusText(),
+                 Path("ab-gone.kss") + " could not be read: No such file or directory");
+    }
+
+    void channelSelectionSetsCaptionAndHighlight_data() {
+        QTest::addColumn<int>("channel");
+        QTest::addColumn<QString>("caption");
+        QTest::newRow("battery voltage") << 2 << "Battery Voltage";
+        QTest::newRow("sequence") << 0 << "Sequence";
+        QTest::newRow("mode") << 1 << "Mode";
+    }
+
+    void channelSelectionSetsCaptionAndHighlight() {
+        QFETCH(int, channel);
+        QFETCH(QString, caption);
+        Open({Path("a.kss")}); // the battery current is chosen first
+        ChannelButton(channel)->click();
+        QCOMPARE(ChartCaption(), caption);
+        QCOMPARE(Chart()->LegendText(), caption);
+        QCOMPARE(BoxColours(), HighlightedAt(channel));
+    }
+
+    void emptyTableShowsEmptyBoxesAndAnHonestCounter() {
+        testing::WriteBytes(*dir_ / "beacons.kss", testing::Hex("C0 00 41 C0"));
+        Open({Path("beacons.kss")});
+        QCOMPARE(Counter(), QString("#0 / 0"));
+        QCOMPARE(LabelText("recordTimeLabel"), QString());
+        QCOMPARE(ValueBox(3)->text(), QString());
+        QCOMPARE(ChartCaption(), QString("Battery Curr (mA)"));
+        ChannelButton(2)->click();
+        QCOMPARE(ChartCaption(), QString("Battery Voltage (V)"));
+        QVERIFY(Chart()->ChartPoints().empty());
+    }
+
+    void modeTextsNeverKeepAnEarlierRecordsText() {
+        WriteLog(*dir_ / "m0.kss", {1000}, 0);
+        WriteLog(*dir_ / "m1.kss", {3000}, 1);
+        WriteLog(*dir_ / "m2.kss", {5000}, 2);
+        Open({Path("m0.kss"), Path("m1.kss"), Path("m2.kss")});
+        const std::pair<int, const char*> cases[] = {
+            {1, "SAFE"}, {30, "NORM"}, {59, "2"}, {2, "SAFE"}};
+        for (const auto& [slot, text] : cases) {
+            ScrollBar()->setValue(slot);
+            const QString shown = ValueBox(1)->text();
+            QVERIFY2(shown == text,
+                     qPrintable(QString("record %1 shows the mode \"%2\", not \"%3\"")
+                                    .arg(slot)
+                                    .arg(shown, text)));
+        }
+    }
+
+    void barOrLineIsKeptAcrossChannelsAndLoads() {
+        Open({Path("a.kss")});
+        QVERIFY(Chart()->IsBarChart());
+        BarsCheckBox()->click();
+        QVERIFY(!Chart()->IsBarChart());
+        ChannelButton(6)->click();
+        Open({Path("B.kss")});
+        QVERIFY(!Chart()->IsBarChart());
+        BarsCheckBox()->click();
+        QVERIFY(Chart()->IsBarChart());
+    }
+
+    void labelStep_data() {
+        QTest::addColumn<int>("points");
+        QTest::addColumn<int>("step");
+        const std::pair<int, int> steps[] = {{29, 1}, {40, 1},  {41, 1},  {58, 1},      {59, 1},
+                                             {60, 2}, {100, 2}, {140, 4}, {50000, 1250}};
+        for (const auto& [points, step] : steps) {
+            QTest::addRow("%d points", points) << points << step;
+        }
+    }
+
+    void labelStep() {
+        QFETCH(int, points);
+        QFETCH(int, step);
+        QCOMPARE(ChannelChart::LabelStep(static_cast<std::size_t>(points)), step);
+    }
+
+    void chartLabelsEverySecondOf87Points() {
+        WriteLog(*dir_ / "c.kss", {100000, 200000, 300000}); // 87 records: every second labelled
+        Open({Path("c.kss")});
+        const QStringList labels = Chart()->VisibleTickLabels();
+        QCOMPARE(labels.size(), 44);
+        QCOMPARE(labels.front(), QString("03:46:40"));
+        QCOMPARE(labels.at(1), QString("03:48:40"));
+    }
+
+    void chartRunsInNumericTimeOrder() {
+        // Times of eight and nine digits: text order would put 99999960 after 100000020.
+        WriteLog(*dir_ / "c.kss", {100000020, 99999960 - 1680});
+        Open({Path("c.kss")});
+        const auto& points = Chart()->ChartPoints();
+        QCOMPARE(points.size(), std::size_t{58});
+        QVERIFY(std::is_sorted(
+            points.begin(), points.end(),
+            [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; }));
+        QCOMPARE(points.front().time, 99999960 - 1680);
+        QCOMPARE(LabelText("timeSpanLabel"), "time span: " + Q(RecordTimeText(99999960 - 1680)) +
+                                                 " -> " + Q(RecordTimeText(100000020 + 1680)));
+        QCOMPARE(LabelText("recordTimeLabel"),
+                 Q(RecordTimeText(100000020))); // the view keeps table order
+    }
+
+    void everyRecordIsReachableBeyond32767() {
+        testing::Bytes log;
+        for (int frame = 0; frame < 1200; ++frame) {
+            AppendKissFrame(log,
+                            testing::WodContent(frame, static_cast<std::uint32_t>(frame) * 1740,
+                                                testing::kExampleSample));
+        }
+        testing::WriteBytes(*dir_ / "big.kss", log);
+        Open({Path("big.kss")});
+        QCOMPARE(ScrollBar()->maximum(), 34800);
+        ScrollBar()->setValue(34800);
+        QCOMPARE(Counter(), QString("#34800 / 34800"));
+        QCOMPARE(LabelText("recordTimeLabel"), Q(RecordTimeText(1199 * 1740 + 1680)));
+        QCOMPARE(Chart()->ChartPoints().size(), std::size_t{34800});
+        QCOMPARE(ChartCaption(), QString("Battery Curr"));
+    }
+
+    void aSmallerLoadPullsTheViewDown() {
+        WriteLog(*dir_ / "c.kss", {1000, 5000, 9000});
+        Open({Path("c.kss")});
+        ScrollBar()->setValue(80);
+        Open({Path("a.kss")});
+        QCOMPARE(Counter(), QString("#29 / 29"));
+    }
+
+    void exportsFromTheMenuReportInTheStatusLine() {
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        Trigger("writeTlmAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), QString("no input file"));
+        QVERIFY(!std::filesystem::exists(*dir_ / "a.csv"));
+
+        Open({Path("a.kss")});
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), Path("a.csv") + " has been written");
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), Path("a.hex") + " has been written");
+        ScrollBar()->setValue(2);
+        Trigger("writeTlmAction");
+        QCOMPARE(StatusText(), Path("a.tlm") + " has been written");
+        const std::string report = testing::ReadText(*dir_ / "a.tlm");
+        QVERIFY(report.find("Mode                NORM    ") != std::string::npos);
+        QVERIFY(report.find(ValueBox(3)->text().toStdString()) != std::string::npos);
+
+        std::filesystem::remove(*dir_ / "a.csv"); // a folder in its place cannot be replaced
+        std::filesystem::create_directory(*dir_ / "a.csv");
+        Trigger("writeCsvAction");
+        QVERIFY(StatusText().startsWith(Path("a.csv") + " could not be written: "));
+    }
+
+    void screenshotWritesTheBitmapAndStartsTheConverter() {
+        ScreenshotButton()->click();
+        QCOMPARE(StatusText(), QString("no input file"));
+        Open({Path("a.kss")});
+        ScreenshotButton()->click();
+        const QString bitmap = Q(window_->ImagePath()) + "a.bmp";
+        QCOMPARE(StatusText(), Q(window_->ImagePath()) + "a.png converted and saved");
+        QCOMPARE(recorder_.launches,
+                 QStringList{"nconvert -out png -transpcolor 240 240 240 -colors 256 -quiet -D " +
+                             bitmap});
+        QImage picture(bitmap, "BMP");
+        QCOMPARE(picture.size(), window_->centralWidget()->size());
+        // The controls left out of the picture are back.
+        QVERIFY(!BarsCheckBox()->isHidden());
+        QVERIFY(!ScreenshotButton()->isHidden());
+
+        recorder_.converterStarts = false;
+        ScreenshotButton()->click();
+        QCOMPARE(recorder_.messages, QStringList{"Error|nconvert.exe not found"});
+        QCOMPARE(StatusText(), bitmap + " saved");
+        QVERIFY(QFile::exists(bitmap));
+    }
+
+    void screenshotLeavesOutTheCheckBoxAndTheButton() {
+        Open({Path("a.kss")});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        ScreenshotButton()->click();
+        QVERIFY(BarsCheckBox()->isVisible());
+        QVERIFY(ScreenshotButton()->isVisible());
+        QImage picture(Q(window_->ImagePath()) + "a.bmp", "BMP");
+        QVERIFY(!picture.isNull());
+        const QImage withControls =
+            window_->centralWidget()->grab().toImage().convertToFormat(picture.format());
+        const QRect button = ScreenshotButton()->geometry();
+        QVERIFY(picture.copy(button) != withControls.copy(button));
+    }
+
+    void screenshotWithAStandInConverterOnThePath() {
+        const std::string bin = *dir_ / "bin";
+        std::filesystem::create_directory(bin);
+        {
+            std::ofstream script(bin + "/nconvert");
+            script << "#!/bin/sh\nfor a in \"$@\"; do echo \"$a\"; done > \"" << *dir_ / "args.txt"
+                   << "\"\n";
+        }
+        std::filesystem::permissions(bin + "/nconvert", std::filesystem::perms::owner_all);
+        const QByteArray oldPath = qgetenv("PATH");
+        qputenv("PATH", QByteArray::fromStdString(bin));
+        UiSeams seams = DefaultSeams();
+        seams.programFolder = Path("shots dir");
+        std::filesystem::create_directory(*dir_ / "shots dir");
+        MainWindow real(seams);
+        real.OpenChosenLogs({Path("a.kss")});
+        Find<QPushButton>(&real, "screenshotButton")->click();
+        qputenv("PATH", oldPath);
+        const std::string bitmap = *dir_ / "shots dir/a.bmp";
+        QTRY_VERIFY_WITH_TIMEOUT(std::filesystem::exists(*dir_ / "args.txt") &&
+                                     testing::ReadText(*dir_ / "args.txt").find(".bmp\n") !=
+                                         std::string::npos,
+                                 20000);
+        QCOMPARE(Q(testing::ReadText(*dir_ / "args.txt")),
+                 "-out\npng\n-transpcolor\n240\n240\n240\n-colors\n256\n-quiet\n-D\n" + Q(bitmap) +
+                     "\n");
+    }
+
+    void confIniSetsTheScreenshotFolderAndButton() {
+        std::ofstream(*dir_ / "conf.ini")
+            << "# settings\nimage_path = " << dir_->path() << "/Shots/\nSCREENSHOT=no\n";
+        MainWindow configured(SeamsFor(recorder_, Path("")));
+        QCOMPARE(Q(configured.ImagePath()), Path("Shots/"));
+        auto* hiddenButton = Find<QPushButton>(&configured, "screenshotButton");
+        QVERIFY(hiddenButton->isHidden());
+        std::filesystem::create_directory(*dir_ / "Shots");
+        configured.OpenChosenLogs({Path("a.kss")});
+        configured.SaveScreenshot(); // a screenshot leaves the hidden button hidden
+        QCOMPARE(Q(configured.State().currentLogPath), Path("a.kss"));
+        QVERIFY(QFile::exists(Path("Shots/a.bmp")));
+        QVERIFY(hiddenButton->isHidden());
+        QCOMPARE(Q(window_->ImagePath()), Q(dir_->path() + "/")); // made before conf.ini existed
+        QVERIFY(!ScreenshotButton()->isHidden());
+    }
+
+    void infoIsOneWindowBroughtToTheFront() {
+        Trigger("infoAction");
+        InfoDialog* first = window_->CurrentInfoDialog();
+        QVERIFY(first);
+        Trigger("infoAction");
+        QCOMPARE(window_->CurrentInfoDialog(), first);
+        QCOMPARE(Find<QLabel>(first, "versionLabel")->text(),
+                 QString("Version 0.2    (16 March 2018)"));
+        QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text().size(), 485);
+        QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text(),
+                 Find<QLabel>(first, "disclaimerLabel")->text().toUpper());
+        QVERIFY(!first->isModal());
+        first->close();
+        QTRY_VERIFY(!window_->CurrentInfoDialog());
+        Trigger("infoAction");
+        QVERIFY(window_->CurrentInfoDialog());
+    }
+
+    void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
+        // Fires while the window handles its events during the load.
+        QTimer::singleShot(0, window_.get(), [this] {
+            Trigger("openAction"); // held back: the running load goes on
+            Trigger("writeCsvAction");
+        });
+        Open({Path("a.kss"), Path("B.kss")});
+        QCOMPARE(recorder_.dialogs, 1);
+        QCOMPARE(window_->State().records.RecordCount(), 58);
+        QVERIFY(std::filesystem::exists(*dir_ / "a.csv"));
+        QCOMPARE(StatusText(), Path("B.kss"));
+    }
+
+    void droppedFilesOpenAsOneChoice() {
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("B.kss")), QUrl::fromLocalFile(Path("a.kss"))});
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(window_.get(), &drop);
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
+    }
+
+    void filesDroppedWhileLogsAreReadAreHeldBack() {
+        WriteLog(*dir_ / "c.kss", {100000, 200000, 300000});
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(Path("c.kss"))});
+        bool dropSent = false;
+        // Fires while the window handles its events during the load.
+        QTimer::singleShot(0, window_.get(), [this, &data, &dropSent] {
+            QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                  Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &enter);
+            QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(window_.get(), &drop);
+            dropSent = enter.isAccepted(); // the drop reaches the window after an accepted enter
+        });
+        Open({Path("a.kss"), Path("B.kss")});
+        QVERIFY(dropSent);
+        QCOMPARE(window_->State().records.RecordCount(), 58);
+        QCOMPARE(window_->State().frameLines.Size(), std::size_t{2});
+        QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
+        QCOMPARE(Counter(), QString("#1 / 58"));
+        QCOMPARE(StatusText(), Path("B.kss"));
+    }
+
+    void exitClosesTheInfoWindowToo() {
+        window_->show();
+        Trigger("infoAction");
+        QPointer<InfoDialog> info = window_->CurrentInfoDialog();
+        QVERIFY(info && info->isVisible());
+        Trigger("exitAction");
+        QTRY_VERIFY(!info);
+        QVERIFY(!window_->isVisible());
+    }
+
+    void badInputNeverFailsTheWindow_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("counter"); // "-": whatever the bytes give
+        QTest::addColumn<QString>("status");  // {dir} stands for the folder
+        QByteArray noise(1 << 20, '\0');
+        for (int i = 0; i < noise.size(); ++i) {
+            noise[i] = static_cast<char>((i * 2654435761u) >> 13);
+        }
+        QTest::newRow("empty") << "empty.kss" << QByteArray() << "#0 / 0"
+                               << "{dir}/empty.kss";
+        QTest::newRow("one FEND") << "fend.kss" << QByteArray(1, '\xC0') << "#0 / 0"
+                                  << "{dir}/fend.kss";
+        QTest::newRow("random megabyte") << "noise.kss" << noise << "-"
+                                         << "{dir}/noise.kss";
+        QTest::newRow("picture") << "p.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
+                                 << "#0 / 0"
+                                 << "{dir}/p.png";
+        QTest::newRow("folder")
+            << "folder.kss" << QByteArray("folder") << ""
+            << "{dir}/folder.kss could not be read: it is a folder, not a log file";
+    }
+
+    void badInputNeverFailsTheWindow() {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, counter);
+        QFETCH(QString, status);
+        const std::string path = *dir_ / name.toStdString();
+        if (bytes == "folder") {
+            std::filesystem::create_directory(path);
+        } else {
+            std::ofstream(path, std::ios::binary).write(bytes.data(), bytes.size());
+        }
+        Open({Q(path)});
+        if (counter != "-") {
+            QCOMPARE(Counter(), counter);
+        }
+        QCOMPARE(StatusText(), QString(status).replace("{dir}", Path("").chopped(1)));
+        ChannelButton(2)->click();
+        Trigger("writeCsvAction");
+        ScreenshotButton()->click();
+    }
+
+    void recordsBeyondTheLimitAreReported() {
+        for (const char* name : {"one.kss", "two.kss", "three.kss"}) {
+            testing::Bytes log;
+            for (int frame = 0; frame < 690; ++frame) { // 20010 records in each log
+                AppendKissFrame(log, testing::WodContent(frame, 1000, testing::kExampleSample));
+            }
+            testing::WriteBytes(*dir_ / name, log);
+        }
+        Open({Path("one.kss"), Path("two.kss"), Path("three.kss")});
+        QCOMPARE(Counter(), QString("#1 / 50000"));
+        QCOMPARE(StatusText(),
+                 Path("two.kss") + ": 10030 records dropped, the table holds at most 50000");
+    }
+
+    void exportsWhoseFolderIsGoneSayWhy() {
+        const std::string folder = *dir_ / "logs";
+        std::filesystem::create_directory(folder);
+        WriteLog(folder + "/pass.kss", {1000});
+        Open({Q(folder + "/pass.kss")});
+        std::filesystem::remove_all(folder);
+        Trigger("writeCsvAction");
+        QCOMPARE(StatusText(), Q(folder + "/pass.csv could not be written: cannot create a "
+                                          "file in its folder (No such file or directory)"));
+        testing::WriteBytes(folder, {}); // a regular file now stands where the folder was
+        Trigger("writeHexAction");
+        QCOMPARE(StatusText(), Q(folder + "/pass.hex could not be written: cannot create a "
+                                          "file in its folder (Not a directory)"));
+    }
+
+    void theChartIsDrawn() {
+        Open({Path("a.kss"), Path("B.kss")});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        const QImage chart = Chart()->grab().toImage();
+        int barPixels = 0;
+        for (int y = 0; y < chart.height(); ++y) {
+            for (int x = 0; x < chart.width(); ++x) {
+                barPixels += chart.pixelColor(x, y) == QColor(40, 90, 160) ? 1 : 0;
+            }
+        }
+        QVERIFY2(barPixels > 2000, qPrintable(QString::number(barPixels)));
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
