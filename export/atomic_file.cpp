@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <limits.h>
+#include <mutex>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,16 +32,15 @@ extern "C" void RemoveTempFileAndDie(int signal) {
 
 // Installs the handler for the signals that still have their default action.
 void InstallCleanupHandler() {
-    static const bool installed = [] {
+    static std::once_flag once;
+    std::call_once(once, [] {
         for (const int signal : kCleanupSignals) {
             struct sigaction current {};
             if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_DFL) {
                 std::signal(signal, RemoveTempFileAndDie);
             }
         }
-        return true;
-    }();
-    (void)installed;
+    });
 }
 
 // Holds the cleanup signals back while a temporary name exists for a moment.

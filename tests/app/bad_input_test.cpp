@@ -70,12 +70,12 @@ void PrintTo(const Row& row, std::ostream* out) {
 
 std::string Expand(std::string text, const testing::TempDir& dir) {
     const auto at = text.find("{dir}");
-    return at == std::string::npos ? text : text.replace(at, 5, dir.path());
+    return at == std::string::npos ? text : text.replace(at, 5, dir.Path());
 }
 
 std::map<std::string, std::string> Snapshot(const testing::TempDir& dir) {
     std::map<std::string, std::string> files;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.path())) {
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
         if (entry.is_regular_file()) {
             files[entry.path().string()] = ReadText(entry.path().string());
         }
@@ -224,7 +224,7 @@ TEST(BadInput, ALogWithoutReadPermission) {
     // Root reads anything, so as root the tool runs as the unprivileged user "nobody".
     const int uid = ::geteuid() == 0 ? 65534 : -1;
     if (uid != -1) {
-        std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+        std::filesystem::permissions(dir.Path(), std::filesystem::perms::all);
     }
     const ToolRun run = RunTool(dir, {"--csv", "a.kss"}, "C", uid);
     EXPECT_EQ(run.exitCode, 1);
@@ -246,7 +246,7 @@ TEST(BadInput, ExportIntoAFullFileSystemLeavesTheOldFileWhole) {
     testing::WriteBytes(mountPoint + "/pass.kss", WodFrames(20, 1000));      // 580 records
     testing::WriteBytes(mountPoint + "/pass.csv", testing::Hex("4F 4C 44")); // "OLD"
     // Fill what is left of the file system.
-    testing::WriteBytes(mountPoint + "/filler", Bytes(64 * 1024, 0));
+    testing::WriteBytes(mountPoint + "/filler", Bytes(std::size_t{64} * 1024, 0));
     const ToolRun run = RunTool(dir, {"--csv", "small/pass.kss"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find(mountPoint + "/pass.csv could not be written: "), std::string::npos)

@@ -54,10 +54,11 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
                                   ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
             ::_exit(126);
         }
-        if (::chdir(dir.path().c_str()) != 0) {
+        if (::chdir(dir.Path().c_str()) != 0) {
             ::_exit(125);
         }
         std::vector<char*> argv;
+        argv.reserve(args.size() + 1);
         for (std::string& arg : args) {
             argv.push_back(arg.data());
         }
@@ -79,8 +80,8 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    const ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadText(outPath),
-                      testing::ReadText(errPath), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
+    ToolRun run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, testing::ReadText(outPath),
+                testing::ReadText(errPath), WIFSIGNALED(status) ? WTERMSIG(status) : 0};
     std::filesystem::remove(outPath);
     std::filesystem::remove(errPath);
     return run;

@@ -202,7 +202,7 @@ TEST(ReadKissLog, HandsEveryFrameOfAFileToTheSink) {
 TEST(ReadKissLog, RefusesWhatItCannotReadAndHandsOnNothing) {
     testing::TempDir dir;
     int frames = 0;
-    for (const std::string& path : {dir / "missing.kss", dir.path(), std::string("/dev/zero")}) {
+    for (const std::string& path : {dir / "missing.kss", dir.Path(), std::string("/dev/zero")}) {
         const LogReadResult result =
             ReadKissLog(path, [&](std::span<const std::uint8_t>) { ++frames; });
         EXPECT_FALSE(result.ok) << path;

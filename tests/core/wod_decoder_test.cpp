@@ -10,7 +10,6 @@ namespace tarvolin {
 namespace {
 
 using testing::Bytes;
-using testing::Hex;
 
 struct Decoded {
     ProgramState state;

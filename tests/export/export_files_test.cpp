@@ -23,27 +23,27 @@ TlmRecord ExampleRecord(std::int32_t time) {
 
 class ExportFilesTest : public ::testing::Test {
   protected:
-    testing::TempDir dir;
-    ProgramState state;
+    testing::TempDir dir_;
+    ProgramState state_;
 
     void SetUp() override {
-        state.currentLogPath = dir / "pass.kss";
-        testing::WriteBytes(state.currentLogPath, testing::Hex("C0 00 41 C0"));
+        state_.currentLogPath = dir_ / "pass.kss";
+        testing::WriteBytes(state_.currentLogPath, testing::Hex("C0 00 41 C0"));
     }
 };
 
 TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
-    state.records.Append(ExampleRecord(574000000));
-    state.records.Append(ExampleRecord(574000060));
+    state_.records.Append(ExampleRecord(574000000));
+    state_.records.Append(ExampleRecord(574000060));
     for (const char separator : {'.', ','}) {
         const ExportOutcome outcome =
-            WriteCsvFile(state.records, state.currentLogPath, {}, separator);
+            WriteCsvFile(state_.records, state_.currentLogPath, {}, separator);
         EXPECT_TRUE(outcome.written);
-        EXPECT_EQ(outcome.status, dir / "pass.csv has been written");
+        EXPECT_EQ(outcome.status, dir_ / "pass.csv has been written");
         const std::string s(1, separator);
         const std::string values = "17" + s + "00;0" + s + "00;3" + s + "95;-2470" + s + "59;100" +
                                    s + "00;0" + s + "00;10" + s + "00;0" + s + "00;-15" + s + "00;";
-        EXPECT_EQ(ReadText(dir / "pass.csv"),
+        EXPECT_EQ(ReadText(dir_ / "pass.csv"),
                   "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
                   "COMM Temp;EPS Temp;Battery Temp;\r\n"
                   "10.03.2018 12:26:40;" +
@@ -55,24 +55,24 @@ TEST_F(ExportFilesTest, CsvHeaderAndRecordsByteForByte) {
 }
 
 TEST_F(ExportFilesTest, CsvOfAnEmptyTableIsTheHeaderAloneAndSlotsAboveTheCountStayOut) {
-    state.records.Append(ExampleRecord(0));
-    state.records.Reset();
-    EXPECT_TRUE(WriteCsvFile(state.records, state.currentLogPath, {}, '.').written);
-    EXPECT_EQ(ReadText(dir / "pass.csv"), CsvHeaderLine() + "\r\n");
+    state_.records.Append(ExampleRecord(0));
+    state_.records.Reset();
+    EXPECT_TRUE(WriteCsvFile(state_.records, state_.currentLogPath, {}, '.').written);
+    EXPECT_EQ(ReadText(dir_ / "pass.csv"), CsvHeaderLine() + "\r\n");
 }
 
 TEST_F(ExportFilesTest, TlmReportLinesInFixedColumns) {
     const RecordTexts texts{"17", "SAFE",  "3.95", "-2470.59", "100.00",
                             "",   "10.00", "0.00", "-15.00"};
-    const ExportOutcome outcome = WriteTlmFile(texts, state.currentLogPath, {});
-    EXPECT_EQ(outcome.status, dir / "pass.tlm has been written");
+    const ExportOutcome outcome = WriteTlmFile(texts, state_.currentLogPath, {});
+    EXPECT_EQ(outcome.status, dir_ / "pass.tlm has been written");
     const std::string expected =
         std::string(kTlmTitleLine) + "\r\n" + std::string(60, '=') + "\r\n\r\n" +
         "Sequence            17                 |  Mode                SAFE            \r\n"
         "Battery Voltage     3.95    V          |  Battery Curr        -2470.59mA      \r\n"
         "3V3 FIPEX Curr      100.00  mA         |  5V FIPEX Curr               mA      \r\n"
         "COMM Temp           10.00   C          |  EPS Temp            0.00    C       \r\n";
-    const std::string report = ReadText(dir / "pass.tlm");
+    const std::string report = ReadText(dir_ / "pass.tlm");
     EXPECT_EQ(report, expected);
     EXPECT_EQ(report.find("Battery Temp"), std::string::npos);
     for (std::size_t line = report.find("Sequence"); line < report.size();
@@ -90,12 +90,12 @@ TEST(PadRight, FillsButNeverCuts) {
 }
 
 TEST_F(ExportFilesTest, HexHoldsEveryListedFrameOrNothing) {
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
-    EXPECT_EQ(ReadText(dir / "pass.hex"), "");
-    state.frameLines.Append(testing::Hex("00 41"));
-    state.frameLines.Append({});
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
-    EXPECT_EQ(ReadText(dir / "pass.hex"), "C0 00 41 C0\r\nC0 C0\r\n");
+    EXPECT_TRUE(WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written);
+    EXPECT_EQ(ReadText(dir_ / "pass.hex"), "");
+    state_.frameLines.Append(testing::Hex("00 41"));
+    state_.frameLines.Append({});
+    EXPECT_TRUE(WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written);
+    EXPECT_EQ(ReadText(dir_ / "pass.hex"), "C0 00 41 C0\r\nC0 C0\r\n");
 }
 
 // Every byte as two upper-case digits and a blank, formed independently of the frame list.
@@ -121,78 +121,78 @@ TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
             byte = next;
             next = static_cast<std::uint8_t>(next * 7 + 13);
         }
-        state.frameLines.Append(frame);
+        state_.frameLines.Append(frame);
         expected += HexLine(frame);
     }
-    EXPECT_EQ(state.frameLines.Frame(1), frames[1]);
-    EXPECT_TRUE(WriteHexFile(state.frameLines, state.currentLogPath, {}).written);
+    EXPECT_EQ(state_.frameLines.Frame(1), frames[1]);
+    EXPECT_TRUE(WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written);
     EXPECT_GT(expected.size(), std::size_t{3} << 20);
-    EXPECT_TRUE(ReadText(dir / "pass.hex") == expected);
+    EXPECT_TRUE(ReadText(dir_ / "pass.hex") == expected);
 }
 
 TEST_F(ExportFilesTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     namespace fs = std::filesystem;
     const mode_t oldMask = ::umask(027);
-    const bool newWritten = WriteCsvFile(state.records, state.currentLogPath, {}, '.').written;
-    testing::WriteBytes(dir / "pass.hex", testing::Hex("4F 4C 44"));
-    fs::permissions(dir / "pass.hex", fs::perms::owner_read | fs::perms::owner_write);
-    const bool replacedWritten = WriteHexFile(state.frameLines, state.currentLogPath, {}).written;
+    const bool newWritten = WriteCsvFile(state_.records, state_.currentLogPath, {}, '.').written;
+    testing::WriteBytes(dir_ / "pass.hex", testing::Hex("4F 4C 44"));
+    fs::permissions(dir_ / "pass.hex", fs::perms::owner_read | fs::perms::owner_write);
+    const bool replacedWritten = WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written;
     ::umask(oldMask);
     ASSERT_TRUE(newWritten && replacedWritten);
-    EXPECT_EQ(fs::status(dir / "pass.csv").permissions(),
+    EXPECT_EQ(fs::status(dir_ / "pass.csv").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(fs::status(dir / "pass.hex").permissions(),
+    EXPECT_EQ(fs::status(dir_ / "pass.hex").permissions(),
               fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {
-    state.currentLogPath.clear();
+    state_.currentLogPath.clear();
     for (const ExportOutcome& outcome :
-         {WriteCsvFile(state.records, state.currentLogPath, {}, '.'),
-          WriteTlmFile({}, state.currentLogPath, {}),
-          WriteHexFile(state.frameLines, state.currentLogPath, {})}) {
+         {WriteCsvFile(state_.records, state_.currentLogPath, {}, '.'),
+          WriteTlmFile({}, state_.currentLogPath, {}),
+          WriteHexFile(state_.frameLines, state_.currentLogPath, {})}) {
         EXPECT_FALSE(outcome.written);
         EXPECT_EQ(outcome.status, "no input file");
     }
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 1);
 }
 
 TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
     for (const std::string name : {"pass.csv", "pass", "pass.KSS", "pass.tlm"}) {
-        state.currentLogPath = dir / name;
-        testing::WriteBytes(state.currentLogPath, testing::Hex("C0 00 41 C0"));
+        state_.currentLogPath = dir_ / name;
+        testing::WriteBytes(state_.currentLogPath, testing::Hex("C0 00 41 C0"));
         for (const ExportOutcome& outcome :
-             {WriteCsvFile(state.records, state.currentLogPath, {}, '.'),
-              WriteTlmFile({}, state.currentLogPath, {}),
-              WriteHexFile(state.frameLines, state.currentLogPath, {})}) {
+             {WriteCsvFile(state_.records, state_.currentLogPath, {}, '.'),
+              WriteTlmFile({}, state_.currentLogPath, {}),
+              WriteHexFile(state_.frameLines, state_.currentLogPath, {})}) {
             EXPECT_TRUE(outcome.written) << outcome.status;
-            EXPECT_NE(outcome.path, state.currentLogPath);
+            EXPECT_NE(outcome.path, state_.currentLogPath);
         }
-        EXPECT_EQ(ReadText(state.currentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
+        EXPECT_EQ(ReadText(state_.currentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
     }
 }
 
 TEST_F(ExportFilesTest, AFailedWriteSaysWhyAndLeavesNoPartialFile) {
     // A regular file where the folder should be: fails for root too.
-    testing::WriteBytes(dir / "blocker", {});
-    state.currentLogPath = dir / "blocker/pass.kss";
-    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, {}, '.');
+    testing::WriteBytes(dir_ / "blocker", {});
+    state_.currentLogPath = dir_ / "blocker/pass.kss";
+    const ExportOutcome outcome = WriteCsvFile(state_.records, state_.currentLogPath, {}, '.');
     EXPECT_FALSE(outcome.written);
-    EXPECT_EQ(outcome.status.rfind(dir / "blocker/pass.csv could not be written: ", 0), 0u)
+    EXPECT_EQ(outcome.status.rfind(dir_ / "blocker/pass.csv could not be written: ", 0), 0u)
         << outcome.status;
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);
 }
 
 TEST_F(ExportFilesTest, AFileThatCannotBeReplacedKeepsItsOldContents) {
     // A folder standing at the CSV's path cannot be replaced by a file.
-    std::filesystem::create_directory(dir / "pass.csv");
-    testing::WriteBytes(dir / "pass.csv/keep", testing::Hex("01 02"));
-    const ExportOutcome outcome = WriteCsvFile(state.records, state.currentLogPath, {}, '.');
+    std::filesystem::create_directory(dir_ / "pass.csv");
+    testing::WriteBytes(dir_ / "pass.csv/keep", testing::Hex("01 02"));
+    const ExportOutcome outcome = WriteCsvFile(state_.records, state_.currentLogPath, {}, '.');
     EXPECT_FALSE(outcome.written);
     EXPECT_NE(outcome.status.find("could not be written"), std::string::npos);
-    EXPECT_EQ(ReadText(dir / "pass.csv/keep"), "\x01\x02");
+    EXPECT_EQ(ReadText(dir_ / "pass.csv/keep"), "\x01\x02");
     // Only the log and the folder: the temporary file is gone.
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 2);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir_.Path()), {}), 2);
 }
 
 } // namespace

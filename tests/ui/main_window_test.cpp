@@ -136,7 +136,7 @@ class MainWindowTest : public QObject {
     void init() {
         dir_ = std::make_unique<testing::TempDir>();
         recorder_ = Recorder{};
-        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Q(dir_->path())));
+        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Q(dir_->Path())));
         WriteLog(*dir_ / "a.kss", {574100000});
         WriteLog(*dir_ / "B.kss", {574000000});
     }
@@ -436,7 +436,7 @@ class MainWindowTest : public QObject {
 
     void confIniSetsTheScreenshotFolderAndButton() {
         std::ofstream(*dir_ / "conf.ini")
-            << "# settings\nimage_path = " << dir_->path() << "/Shots/\nSCREENSHOT=no\n";
+            << "# settings\nimage_path = " << dir_->Path() << "/Shots/\nSCREENSHOT=no\n";
         MainWindow configured(SeamsFor(recorder_, Path("")));
         QCOMPARE(Q(configured.ImagePath()), Path("Shots/"));
         auto* hiddenButton = Find<QPushButton>(&configured, "screenshotButton");
@@ -447,7 +447,7 @@ class MainWindowTest : public QObject {
         QCOMPARE(Q(configured.State().currentLogPath), Path("a.kss"));
         QVERIFY(QFile::exists(Path("Shots/a.bmp")));
         QVERIFY(hiddenButton->isHidden());
-        QCOMPARE(Q(window_->ImagePath()), Q(dir_->path() + "/")); // made before conf.ini existed
+        QCOMPARE(Q(window_->ImagePath()), Q(dir_->Path() + "/")); // made before conf.ini existed
         QVERIFY(!ScreenshotButton()->isHidden());
     }
 
