@@ -13,10 +13,27 @@
 namespace tarvolin {
 namespace {
 
-// Chunks are large and aligned to 2 MiB, so the kernel can back them with huge pages (fewer page
-// faults and TLB misses while a large log is listed).
+// After a small first chunk (small logs stay small), chunks are large and aligned to 2 MiB, so
+// the kernel can back them with huge pages (fewer page faults and TLB misses on large logs).
+constexpr std::size_t kFirstChunkSize = std::size_t{256} << 10;
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
 constexpr std::size_t kChunkAlignment = std::size_t{2} << 20;
+
+struct Place {
+    std::size_t chunk;
+    std::size_t at;   // offset inside the chunk
+    std::size_t left; // bytes from there to the chunk's end
+};
+
+Place Locate(std::uint64_t offset) {
+    if (offset < kFirstChunkSize) {
+        return {0, static_cast<std::size_t>(offset),
+                kFirstChunkSize - static_cast<std::size_t>(offset)};
+    }
+    const std::uint64_t rest = offset - kFirstChunkSize;
+    const auto at = static_cast<std::size_t>(rest % kChunkSize);
+    return {static_cast<std::size_t>(1 + rest / kChunkSize), at, kChunkSize - at};
+}
 constexpr std::size_t kIndexStep = 4096;
 constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 
@@ -51,21 +68,25 @@ FrameLineList::~FrameLineList() = default;
 
 void FrameLineList::Put(const std::uint8_t* bytes, std::size_t size) {
     while (size > 0) {
-        const std::size_t offset = used_ % kChunkSize;
-        if (offset == 0 && used_ / kChunkSize == chunks_.size()) {
+        const Place place = Locate(used_);
+        if (place.chunk == chunks_.size()) {
             chunks_.reserve(chunks_.size() + 1);
+            const bool first = place.chunk == 0;
             auto* memory =
-                static_cast<std::uint8_t*>(std::aligned_alloc(kChunkAlignment, kChunkSize));
+                static_cast<std::uint8_t*>(first ? std::malloc(kFirstChunkSize)
+                                                 : std::aligned_alloc(kChunkAlignment, kChunkSize));
             if (memory == nullptr) {
                 throw std::bad_alloc();
             }
 #ifdef __linux__
-            ::madvise(memory, kChunkSize, MADV_HUGEPAGE);
+            if (!first) {
+                ::madvise(memory, kChunkSize, MADV_HUGEPAGE);
+            }
 #endif
             chunks_.emplace_back(memory);
         }
-        const std::size_t take = std::min(size, kChunkSize - offset);
-        std::memcpy(chunks_[used_ / kChunkSize].get() + offset, bytes, take);
+        const std::size_t take = std::min(size, place.left);
+        std::memcpy(chunks_[place.chunk].get() + place.at, bytes, take);
         bytes += take;
         size -= take;
         used_ += take;
@@ -101,7 +122,8 @@ void FrameLineList::Append(std::span<const std::uint8_t> rawContent) {
 }
 
 std::uint8_t FrameLineList::ByteAt(std::uint64_t offset) const {
-    return chunks_[offset / kChunkSize][offset % kChunkSize];
+    const Place place = Locate(offset);
+    return chunks_[place.chunk][place.at];
 }
 
 std::uint64_t FrameLineList::ReadLength(std::uint64_t& offset) const {
@@ -145,13 +167,13 @@ bool FrameLineList::WriteLines(const std::function<bool(std::string_view piece)>
             if (!flushIfFull()) {
                 return false;
             }
-            const std::uint8_t* chunk = chunks_[offset / kChunkSize].get();
-            const std::size_t at = offset % kChunkSize;
+            const Place place = Locate(offset);
+            const std::uint8_t* bytes = chunks_[place.chunk].get() + place.at;
             const std::size_t room =
                 (kTextPiece - static_cast<std::size_t>(cursor - text.get())) / 3 + 1;
-            const std::size_t run = std::min<std::uint64_t>({end - offset, kChunkSize - at, room});
+            const std::size_t run = std::min<std::uint64_t>({end - offset, place.left, room});
             for (std::size_t i = 0; i < run; ++i) {
-                std::memcpy(cursor, &kHexTriples[chunk[at + i]], 4);
+                std::memcpy(cursor, &kHexTriples[bytes[i]], 4);
                 cursor += 3;
             }
             offset += run;

@@ -27,7 +27,7 @@ std::string IndependentLine(const Bytes& frame) {
 }
 
 // Frame lengths around the steps of the stored length (one, two, three bytes), many more frames
-// than one step of the list's index, and frames across its 4 MiB chunks.
+// than one step of the list's index, and frames across its chunks (256 KiB, then 4 MiB).
 TEST(FrameLineList, KeepsEveryFrameWhateverItsLength) {
     const std::size_t lengths[] = {0, 1, 127, 128, 300};
     FrameLineList list;

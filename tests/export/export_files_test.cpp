@@ -110,9 +110,9 @@ std::string HexLine(const testing::Bytes& frame) {
 }
 
 TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
-    // The list keeps frame bytes in 1 MiB chunks: the second frame starts 6 bytes before the
-    // end of the first chunk, and the text runs over several write pieces.
-    std::vector<testing::Bytes> frames{testing::Bytes((1 << 20) - 6), testing::Bytes(20),
+    // The list's first chunk holds 256 KiB: the second frame's bytes run across its end, and
+    // the text runs over more than one write piece.
+    std::vector<testing::Bytes> frames{testing::Bytes((1 << 18) - 10), testing::Bytes(20),
                                        testing::Bytes(300000)};
     std::string expected;
     std::uint8_t next = 0;
@@ -126,7 +126,7 @@ TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
     }
     EXPECT_EQ(state_.frameLines.Frame(1), frames[1]);
     EXPECT_TRUE(WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written);
-    EXPECT_GT(expected.size(), std::size_t{3} << 20);
+    EXPECT_GT(expected.size(), std::size_t{1} << 20);
     EXPECT_TRUE(ReadText(dir_ / "pass.hex") == expected);
 }
 
