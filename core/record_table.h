@@ -3,9 +3,10 @@
 #include "core/channels.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
-#include <vector>
 
 namespace tarvolin {
 
@@ -22,12 +23,11 @@ inline constexpr std::int32_t kMaxRecords = 50000;
 // order; slot 0 is never used. Resetting only sets the count to 0: slots keep old contents.
 class RecordTable {
   public:
-    RecordTable() : slots_(kMaxRecords + 1) {}
+    RecordTable();
 
     std::int32_t RecordCount() const { return count_; }
-    const TlmRecord& Slot(std::int32_t index) const {
-        return slots_.at(static_cast<size_t>(index));
-    }
+    // Slots 0 to 50000; throws std::out_of_range for any other index.
+    const TlmRecord& Slot(std::int32_t index) const;
 
     // Stores the record in slot RecordCount + 1; false when the table is full.
     bool Append(const TlmRecord& record) {
@@ -43,14 +43,20 @@ class RecordTable {
     // The slot the next record goes to, or null when the table is full. The record counts only
     // once CommitNext is called after it has been written completely.
     TlmRecord* NextFreeSlot() {
-        return count_ >= kMaxRecords ? nullptr : &slots_[static_cast<size_t>(count_) + 1];
+        return count_ >= kMaxRecords ? nullptr : &slots_[static_cast<std::size_t>(count_) + 1];
     }
     void CommitNext() { ++count_; }
 
     void Reset() { count_ = 0; }
 
   private:
-    std::vector<TlmRecord> slots_;
+    struct Free {
+        void operator()(TlmRecord* slots) const;
+    };
+    // Zeroed memory from the system: all-zero slots hold nine empty values and time 0, and a
+    // slot's pages are only touched when a record is written there, so a table costs nothing
+    // up front.
+    std::unique_ptr<TlmRecord[], Free> slots_;
     std::int32_t count_ = 0;
 };
 

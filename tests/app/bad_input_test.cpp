@@ -7,13 +7,16 @@
 #include "test_support.h"
 #include "tool_runner.h"
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <thread>
 
 namespace tarvolin {
@@ -49,6 +52,18 @@ Bytes WodFrames(int count, std::uint32_t firstTime, std::uint32_t step = 1740) {
     });
 }
 
+ToolRunOptions FileSizeLimit(long long bytes) {
+    ToolRunOptions options;
+    options.fileSizeLimit = bytes;
+    return options;
+}
+
+ToolRunOptions StandardOutputTo(const std::string& path) {
+    ToolRunOptions options;
+    options.stdoutPath = path;
+    return options;
+}
+
 std::string CsvHeader() {
     return "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
            "COMM Temp;EPS Temp;Battery Temp;\r\n";
@@ -61,6 +76,9 @@ struct Row {
     std::vector<std::string> inOut;                  // texts the summary must hold
     std::string inErr;                               // "" for none; "{dir}" stands for the folder
     std::map<std::string, std::string> written = {}; // export file name -> its whole contents
+    std::vector<std::string> options = {"--csv", "--hex"}; // given before the LOGs
+    ToolRunOptions run = {};
+    std::function<void(const testing::TempDir&)> check = {}; // more to see afterwards
 };
 
 // Shown where a row's test is listed or fails, instead of the row's bytes.
@@ -76,7 +94,7 @@ std::string Expand(std::string text, const testing::TempDir& dir) {
 std::map<std::string, std::string> Snapshot(const testing::TempDir& dir) {
     std::map<std::string, std::string> files;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(dir.Path())) {
-        if (entry.is_regular_file()) {
+        if (entry.is_regular_file() && !entry.is_symlink()) {
             files[entry.path().string()] = ReadText(entry.path().string());
         }
     }
@@ -90,13 +108,13 @@ TEST_P(BadInput, NeverCrashesAndSaysWhat) {
     testing::TempDir dir;
     const std::vector<std::string> logs = row.setUp(dir);
     const auto before = Snapshot(dir);
-    std::vector<std::string> args{"--csv", "--hex"};
+    std::vector<std::string> args = row.options;
     args.insert(args.end(), logs.begin(), logs.end());
-    const ToolRun run = RunTool(dir, args);
+    const ToolRun run = RunTool(dir, args, row.run);
 
     EXPECT_EQ(run.exitCode, row.exitCode) << run.err;
     for (const std::string& text : row.inOut) {
-        EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find(Expand(text, dir)), std::string::npos) << run.out;
     }
     if (row.inErr.empty()) {
         EXPECT_EQ(run.err, "");
@@ -106,10 +124,15 @@ TEST_P(BadInput, NeverCrashesAndSaysWhat) {
     for (const auto& [name, contents] : row.written) {
         EXPECT_EQ(ReadText(dir / name), contents) << name;
     }
-    // The logs are unchanged; only whole export files were added, no temporary ones.
+    if (row.check) {
+        row.check(dir);
+    }
+    // The logs are unchanged (only an earlier export may be replaced); only whole export files
+    // were added, no temporary ones.
     const auto after = Snapshot(dir);
     for (const auto& [path, contents] : before) {
-        EXPECT_EQ(after.at(path), contents) << path;
+        const bool replaced = run.out.find(path + " has been written") != std::string::npos;
+        EXPECT_TRUE(replaced || after.at(path) == contents) << path;
     }
     for (const auto& [path, contents] : after) {
         if (!before.contains(path)) {
@@ -214,7 +237,111 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"records stored:           50000", "records dropped at the 50,000 limit: 10030"},
-            "{dir}/two.kss: 10030 records dropped, the table holds at most 50000"}),
+            "{dir}/two.kss: 10030 records dropped, the table holds at most 50000"},
+        Row{"dropped_records_are_said_also_when_quiet",
+            [](const auto& d) {
+                testing::WriteBytes(d / "one.kss", WodFrames(1800, 1000)); // 52200 records
+                return std::vector<std::string>{"one.kss"};
+            },
+            0,
+            {},
+            "{dir}/one.kss: 2200 records dropped, the table holds at most 50000",
+            {},
+            {"--quiet"}},
+        Row{"fifo_as_log",
+            [](const auto& d) {
+                ::mkfifo((d / "pipe.kss").c_str(), 0600);
+                return std::vector<std::string>{"pipe.kss"};
+            },
+            1,
+            {"logs read:                0"},
+            "{dir}/pipe.kss could not be read: it is not a regular file"},
+        Row{"link_to_a_fifo_as_log",
+            [](const auto& d) {
+                ::mkfifo((d / "pipe").c_str(), 0600);
+                std::filesystem::create_symlink(d / "pipe", d / "link.kss");
+                return std::vector<std::string>{"link.kss"};
+            },
+            1,
+            {},
+            "{dir}/link.kss could not be read: it is not a regular file"},
+        Row{"link_then_dot_dot_goes_where_the_kernel_goes",
+            [](const auto& d) {
+                std::filesystem::create_directories(d / "real/sub");
+                std::filesystem::create_symlink(d / "real/sub", d / "L");
+                testing::WriteBytes(d / "real/x.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"L/../x.kss"};
+            },
+            0,
+            {"records stored:           29", "{dir}/L/../x.csv has been written"},
+            "",
+            {},
+            {"--csv"},
+            {},
+            [](const testing::TempDir& d) {
+                EXPECT_TRUE(std::filesystem::exists(d / "real/x.csv"));
+                EXPECT_FALSE(std::filesystem::exists(d / "x.csv"));
+            }},
+        Row{"an_export_never_replaces_a_log_that_was_read",
+            [](const auto& d) {
+                testing::WriteBytes(d / "day.csv", WodFrames(1, 1000)); // a log, oddly named
+                testing::WriteBytes(d / "day.kss", WodFrames(1, 9000));
+                return std::vector<std::string>{"day.csv", "day.kss"};
+            },
+            1,
+            {"logs read:                2"},
+            "{dir}/day.csv could not be written: it is a log that was read",
+            {},
+            {"--csv"}},
+        Row{"file_names_of_250_bytes",
+            [](const auto& d) {
+                const std::string name = std::string(246, 'n') + ".kss";
+                testing::WriteBytes(d / name, WodFrames(1, 1000));
+                return std::vector<std::string>{name};
+            },
+            0,
+            {std::string(246, 'n') + ".csv has been written"},
+            ""},
+        Row{"a_replaced_file_loses_its_set_user_and_group_bits",
+            [](const auto& d) {
+                testing::WriteBytes(d / "pass.kss", WodFrames(1, 1000));
+                testing::WriteBytes(d / "pass.csv", testing::Hex("4F 4C 44"));
+                ::chmod((d / "pass.csv").c_str(), 06755);
+                return std::vector<std::string>{"pass.kss"};
+            },
+            0,
+            {},
+            "",
+            {},
+            {"--csv"},
+            {},
+            [](const testing::TempDir& d) {
+                struct stat csv {};
+                ASSERT_EQ(::stat((d / "pass.csv").c_str(), &csv), 0);
+                EXPECT_EQ(csv.st_mode & 07777, 0755u);
+            }},
+        Row{"standard_output_that_cannot_be_written",
+            [](const auto& d) {
+                testing::WriteBytes(d / "pass.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"pass.kss"};
+            },
+            1,
+            {},
+            "tarvolin-decode: write error: No space left on device",
+            {},
+            {},
+            StandardOutputTo("/dev/full")},
+        Row{"a_file_size_limit_is_a_write_error",
+            [](const auto& d) {
+                testing::WriteBytes(d / "pass.kss", WodFrames(20, 1000));
+                return std::vector<std::string>{"pass.kss"};
+            },
+            1,
+            {},
+            "{dir}/pass.hex could not be written: cannot write (File too large)",
+            {},
+            {"--hex"},
+            FileSizeLimit(2000)}),
     [](const auto& param) { return std::string(param.param.name); });
 
 TEST(BadInput, ALogWithoutReadPermission) {
@@ -259,6 +386,61 @@ TEST(BadInput, ExportIntoAFullFileSystemLeavesTheOldFileWhole) {
     }
     EXPECT_EQ(files, 3u); // log, old CSV and filler: no temporary file is left
     ::umount(mountPoint.c_str());
+}
+
+// True while the process holds a file of the folder that has no name there (the export being
+// written) or a hidden temporary one.
+bool WritesATemporaryFile(pid_t pid, const std::string& folder) {
+    std::error_code error;
+    for (const auto& fd :
+         std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(fd.path(), error).string();
+        if (target.starts_with(folder) &&
+            (target.ends_with("(deleted)") || target.find("/.tarvolin-") != std::string::npos)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST(BadInput, AnExportEndedBySignalLeavesNoFileBehind) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "big.kss", WodFrames(20000, 1000)); // 18 MB of HEX text
+    testing::WriteBytes(dir / "big.hex", testing::Hex("4F 4C 44"));
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ToolRunOptions options;
+        options.interruptSignal = signal;
+        options.interruptWhen = [&](pid_t pid) { return WritesATemporaryFile(pid, dir.Path()); };
+        const ToolRun run = RunTool(dir, {"--quiet", "--hex", "big.kss"}, options);
+        EXPECT_EQ(run.signal, signal) << run.out << run.err;
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.Path())) {
+            names.push_back(entry.path().filename());
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"big.hex", "big.kss"}));
+        EXPECT_EQ(ReadText(dir / "big.hex"), "OLD");
+    }
+}
+
+TEST(BadInput, MemoryThatRunsOutIsSaidAndNothingIsWritten) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
+#endif
+    testing::TempDir dir;
+    // One frame of 600 MB of zeros (a sparse file), read under a 400 MB address-space limit.
+    testing::WriteBytes(dir / "huge.kss", testing::Hex("C0 00"));
+    std::filesystem::resize_file(dir / "huge.kss", 600'000'000);
+    ToolRunOptions options;
+    options.addressSpaceLimit = 400'000'000;
+    const ToolRun run = RunTool(dir, {"--hex", "--csv", "huge.kss"}, options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find(dir / "huge.kss could not be read: not enough memory"),
+              std::string::npos)
+        << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "huge.hex"));
+    EXPECT_FALSE(std::filesystem::exists(dir / "huge.csv"));
 }
 
 TEST(BadInput, ALogThatGrowsWhileItIsReadIsReadAsItWasOpened) {

@@ -6,6 +6,7 @@
 #include <csignal>
 #include <fcntl.h>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,11 +24,12 @@ struct ToolRun {
 
 struct ToolRunOptions {
     std::string locale = "C";
-    int uid = -1;                 // run as this user when not -1
-    std::string stdoutPath;       // standard output goes here instead of being captured
-    long long fileSizeLimit = -1; // RLIMIT_FSIZE in bytes when not -1
-    int interruptSignal = 0;      // sent once the tool has run for interruptAfter
-    std::chrono::milliseconds interruptAfter{0};
+    int uid = -1;                     // run as this user when not -1
+    std::string stdoutPath;           // standard output goes here instead of being captured
+    long long fileSizeLimit = -1;     // RLIMIT_FSIZE in bytes when not -1
+    long long addressSpaceLimit = -1; // RLIMIT_AS in bytes when not -1
+    int interruptSignal = 0;          // sent once interruptWhen(pid) is true
+    std::function<bool(pid_t)> interruptWhen;
     std::chrono::seconds timeout{60}; // a tool still running then is killed: a hang fails
 };
 
@@ -45,10 +47,12 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::setenv("LC_ALL", options.locale.c_str(), 1);
-        if (options.fileSizeLimit >= 0) {
-            const rlimit limit{static_cast<rlim_t>(options.fileSizeLimit),
-                               static_cast<rlim_t>(options.fileSizeLimit)};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
+        for (const auto& [resource, bytes] : {std::pair{RLIMIT_FSIZE, options.fileSizeLimit},
+                                              std::pair{RLIMIT_AS, options.addressSpaceLimit}}) {
+            if (bytes >= 0) {
+                const rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+                ::setrlimit(resource, &limit);
+            }
         }
         if (options.uid != -1 && (::setgid(static_cast<gid_t>(options.uid)) != 0 ||
                                   ::setuid(static_cast<uid_t>(options.uid)) != 0)) {
@@ -71,7 +75,7 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
     int status = 0;
     while (::waitpid(child, &status, WNOHANG) == 0) {
         const auto ran = std::chrono::steady_clock::now() - start;
-        if (!interrupted && ran >= options.interruptAfter) {
+        if (!interrupted && options.interruptWhen(child)) {
             ::kill(child, options.interruptSignal);
             interrupted = true;
         }

@@ -5,6 +5,9 @@
 
 #include "test_support.h"
 
+#include <filesystem>
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 namespace tarvolin {
@@ -199,10 +202,33 @@ TEST(ReadKissLog, HandsEveryFrameOfAFileToTheSink) {
     EXPECT_EQ(frames, (std::vector<Bytes>{Hex("00 41"), Hex("09 01"), Hex("00 42")}));
 }
 
+TEST(ReadKissLog, ALogThatShrinksWhileItIsReadSaysSo) {
+    testing::TempDir dir;
+    // Two megabytes of frames: the first piece read holds the first frame, the rest is gone
+    // once that frame has been handled.
+    Bytes log;
+    while (log.size() < (std::size_t{2} << 20)) {
+        AppendKissFrame(log, Bytes(1000, 0x41));
+    }
+    testing::WriteBytes(dir / "a.kss", log);
+    int frames = 0;
+    const LogReadResult result = ReadKissLog(dir / "a.kss", [&](std::span<const std::uint8_t>) {
+        if (frames++ == 0) {
+            std::filesystem::resize_file(dir / "a.kss", 0);
+        }
+    });
+    EXPECT_TRUE(result.opened);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.error, "it shrank while it was read");
+    EXPECT_GT(frames, 1);
+}
+
 TEST(ReadKissLog, RefusesWhatItCannotReadAndHandsOnNothing) {
     testing::TempDir dir;
     int frames = 0;
-    for (const std::string& path : {dir / "missing.kss", dir.Path(), std::string("/dev/zero")}) {
+    ::mkfifo((dir / "pipe.kss").c_str(), 0600); // opened, a FIFO would wait for a writer
+    for (const std::string& path :
+         {dir / "missing.kss", dir.Path(), std::string("/dev/zero"), dir / "pipe.kss"}) {
         const LogReadResult result =
             ReadKissLog(path, [&](std::span<const std::uint8_t>) { ++frames; });
         EXPECT_FALSE(result.ok) << path;

@@ -1,9 +1,12 @@
 #include "core/mission_time.h"
+#include "core/record_table.h"
 #include "core/record_texts.h"
 #include "core/value_text.h"
 
 #include <gtest/gtest.h>
 #include <limits>
+#include <memory>
+#include <stdexcept>
 
 namespace tarvolin {
 namespace {
@@ -33,6 +36,20 @@ TEST(RecordTimeText, EmptyOutsideTheYearsADateCanHold) {
     EXPECT_EQ(RecordTimeText(252455616000), "");
     EXPECT_EQ(RecordTimeText(std::numeric_limits<std::int64_t>::min()), "");
     EXPECT_EQ(RecordTimeText(std::numeric_limits<std::int64_t>::max()), "");
+}
+
+TEST(RecordTable, FreshSlotsAreEmptyAndOnlySlots0To50000Exist) {
+    const auto table = std::make_unique<RecordTable>();
+    EXPECT_EQ(table->RecordCount(), 0);
+    for (const std::int32_t slot : {0, 1, 25000, 50000}) {
+        const TlmRecord& record = table->Slot(slot);
+        EXPECT_EQ(record.time, 0) << slot;
+        for (const auto& value : record.values) {
+            EXPECT_FALSE(value.has_value()) << slot;
+        }
+    }
+    EXPECT_THROW(table->Slot(-1), std::out_of_range);
+    EXPECT_THROW(table->Slot(50001), std::out_of_range);
 }
 
 TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
