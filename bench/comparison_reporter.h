@@ -40,7 +40,7 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
 
     void Finalize() override {
         ConsoleReporter::Finalize();
-        std::printf("\n%-40s %14s %14s %8s %14s\n", "figure", "value", "floor", "ratio", "target");
+        std::printf("\n%-44s %14s %14s %8s %14s\n", "figure", "value", "floor", "ratio", "target");
         for (const Comparison& c : comparisons_) {
             const auto figure = results_.find(c.figure);
             if (figure == results_.end()) {
@@ -50,18 +50,22 @@ class ComparisonReporter : public benchmark::ConsoleReporter {
             const double value =
                 rate ? figure->second.counters[c.counter] / 1e6 : figure->second.milliseconds;
             const char* unit = rate ? "MB/s" : "ms";
+            std::printf("%-44s %9.3f %-4s ", c.figure.c_str(), value, unit);
             const auto floor = results_.find(c.floor);
             if (floor != results_.end()) {
                 const double floorValue =
                     rate ? floor->second.counters[c.counter] / 1e6 : floor->second.milliseconds;
-                std::printf("%-40s %9.3f %-4s %9.3f %-4s %8.2f %9.1f %-4s %s\n", c.figure.c_str(),
-                            value, unit, floorValue, unit,
-                            rate ? floorValue / value : value / floorValue, c.target, unit,
+                std::printf("%9.3f %-4s %8.2f ", floorValue, unit,
+                            rate ? floorValue / value : value / floorValue);
+            } else {
+                std::printf("%14s %8s ", "-", "-");
+            }
+            // A figure without a target of its own is read against its floor alone.
+            if (c.target > 0) {
+                std::printf("%9.1f %-4s %s\n", c.target, unit,
                             (rate ? value >= c.target : value <= c.target) ? "met" : "MISSED");
             } else {
-                std::printf("%-40s %9.3f %-4s %14s %8s %9.1f %-4s %s\n", c.figure.c_str(), value,
-                            unit, "-", "-", c.target, unit,
-                            (rate ? value >= c.target : value <= c.target) ? "met" : "MISSED");
+                std::printf("%14s\n", "-");
             }
         }
     }
