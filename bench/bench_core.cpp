@@ -43,7 +43,7 @@ const std::string& LargeLog() {
 void ReadInto(ProgramState& program, const std::string& path, bool listFrames = true) {
     FrameHandler handler(program.frameBuffer, listFrames ? &program.frameLines : nullptr,
                          program.records);
-    ReadKissLog(path, std::ref(handler));
+    ReadLog(path, handler);
 }
 
 std::int64_t FileSize(const std::string& path) {

@@ -11,6 +11,8 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     const bool stamp = !content.empty() && content[0] == kStampCommand;
     if (stamp) {
         ++stats_.stampFrames;
+    } else if (merge_ != nullptr && !merge_->KeepFrame(content)) {
+        ++stats_.framesMerged;
     } else {
         if (frameLines_ != nullptr) {
             frameLines_->Append(content);
@@ -18,12 +20,30 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
         ++stats_.framesListed;
     }
     UnescapeFrame(content, buffer_);
-    if (!stamp && buffer_.length > kDecodeThreshold) {
-        const WodDecodeResult result = DecodeWodFrame(buffer_, records_);
+    if (stamp) {
+        nextReceived_.reset();
+        if (buffer_.length == 9) {
+            std::uint64_t ms = 0;
+            for (std::size_t position = 2; position <= 9; ++position) {
+                ms = ms << 8 | buffer_[position];
+            }
+            if (ms <= static_cast<std::uint64_t>(kLatestReceptionMs)) {
+                nextReceived_ = static_cast<std::int64_t>(ms);
+            }
+        }
+        return;
+    }
+    const std::optional<std::int64_t> received = nextReceived_;
+    nextReceived_.reset();
+    if (buffer_.length > kDecodeThreshold) {
+        const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
+        const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);
+        stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
         stats_.lastCallSigns = result.callSigns;
         stats_.wodFrames += result.wholeOrbitData ? 1 : 0;
         stats_.recordsStored += result.recordsStored;
         stats_.recordsDropped += result.recordsDropped;
+        stats_.recordsMerged += result.recordsMerged;
     }
 }
 
@@ -33,6 +53,10 @@ LogStats& LogStats::operator+=(const LogStats& other) {
     wodFrames += other.wodFrames;
     recordsStored += other.recordsStored;
     recordsDropped += other.recordsDropped;
+    recordsMerged += other.recordsMerged;
+    recordConflicts += other.recordConflicts;
+    framesMerged += other.framesMerged;
+    linesSkipped += other.linesSkipped;
     if (other.lastCallSigns) {
         lastCallSigns = other.lastCallSigns;
     }

@@ -3,9 +3,11 @@
 #include "core/frame_buffer.h"
 #include "core/frame_line_list.h"
 #include "core/log_stats.h"
+#include "core/merge_filter.h"
 #include "core/record_table.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 
 namespace tarvolin {
@@ -16,19 +18,34 @@ inline constexpr std::size_t kDecodeThreshold = 200;
 // What becomes of each frame of a log: a stamp frame (command byte 0x09) is only counted; every
 // other frame is listed (when a list is given), unescaped into the frame buffer and, when longer
 // than 200 bytes, decoded into the record table.
+//
+// A stamp frame (command 0x09 and 8 bytes of milliseconds since 1970 UTC, big-endian) gives the
+// reception time of the next frame; one of another length, or with a time past the year 9999,
+// leaves it unknown.
 class FrameHandler {
   public:
-    FrameHandler(FrameBuffer& buffer, FrameLineList* frameLines, RecordTable& records)
-        : buffer_(buffer), frameLines_(frameLines), records_(records) {}
+    FrameHandler(FrameBuffer& buffer, FrameLineList* frameLines, RecordTable& records,
+                 MergeFilter* merge = nullptr)
+        : buffer_(buffer), frameLines_(frameLines), records_(records), merge_(merge) {}
 
     void operator()(std::span<const std::uint8_t> content);
+    // The reception time of the next frame, for sources that carry it beside the frame.
+    void SetNextReceptionTime(std::optional<std::int64_t> receivedMs) {
+        nextReceived_ = receivedMs;
+    }
+    void CountSkippedLine() { ++stats_.linesSkipped; }
     const LogStats& Stats() const { return stats_; }
 
   private:
     FrameBuffer& buffer_;
     FrameLineList* frameLines_;
     RecordTable& records_;
+    MergeFilter* merge_;
+    std::optional<std::int64_t> nextReceived_;
     LogStats stats_;
 };
+
+// The latest reception time a stamp may carry: 9999-12-31 23:59:59.999 UTC.
+inline constexpr std::int64_t kLatestReceptionMs = 253402300799999;
 
 } // namespace tarvolin

@@ -6,6 +6,11 @@ namespace tarvolin {
 
 void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> content) {
     out.push_back(kFend);
+    AppendEscapedContent(out, content);
+    out.push_back(kFend);
+}
+
+void AppendEscapedContent(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> content) {
     for (const std::uint8_t byte : content) {
         if (byte == kFend) {
             out.push_back(kFesc);
@@ -17,7 +22,6 @@ void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_
             out.push_back(byte);
         }
     }
-    out.push_back(kFend);
 }
 
 std::vector<std::uint8_t> KissFrame(std::span<const std::uint8_t> content) {

@@ -11,4 +11,7 @@ void AppendKissFrame(std::vector<std::uint8_t>& out, std::span<const std::uint8_
 
 std::vector<std::uint8_t> KissFrame(std::span<const std::uint8_t> content);
 
+// The content with FEND and FESC escaped, without the enclosing FENDs.
+void AppendEscapedContent(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> content);
+
 } // namespace tarvolin

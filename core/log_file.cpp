@@ -1,10 +1,14 @@
 #include "core/log_file.h"
 
+#include "core/kiss_reader.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
 #include <new>
+#include <optional>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -30,7 +34,8 @@ class FileDescriptor {
 
 } // namespace
 
-LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
+LogReadResult ReadFileInPieces(const std::string& path,
+                               const std::function<void(std::span<const std::uint8_t>)>& piece) {
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
@@ -57,7 +62,6 @@ LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
     result.file = {static_cast<std::uint64_t>(info.st_dev),
                    static_cast<std::uint64_t>(info.st_ino)};
     try {
-        KissStreamReader reader(sink);
         constexpr std::size_t kChunk = std::size_t{1} << 20;
         std::vector<std::uint8_t> buffer(kChunk);
         std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
@@ -78,15 +82,97 @@ LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
                 result.ok = false;
                 break;
             }
-            reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
+            piece({buffer.data(), static_cast<std::size_t>(got)});
             left -= static_cast<std::uint64_t>(got);
         }
-        reader.Finish();
     } catch (const std::bad_alloc&) {
         // What was read before stays; the frame in hand is lost.
         result.error = "not enough memory";
         result.ok = false;
     }
+    return result;
+}
+
+namespace {
+
+// Splits text into lines across pieces and hands each frame line to the handler; a line that
+// holds no frame is counted.
+class TextFrameReader {
+  public:
+    TextFrameReader(LogFormat format, FrameHandler& handler) : format_(format), handler_(handler) {}
+
+    void Feed(std::span<const std::uint8_t> bytes) {
+        std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
+            if (pending_.empty()) {
+                HandleLine(text.substr(0, end));
+            } else {
+                pending_.append(text.substr(0, end));
+                HandleLine(pending_);
+                pending_.clear();
+            }
+            text.remove_prefix(end + 1);
+        }
+        pending_.append(text);
+    }
+
+    void Finish() {
+        if (!pending_.empty()) {
+            HandleLine(pending_);
+            pending_.clear();
+        }
+    }
+
+  private:
+    void HandleLine(std::string_view line) {
+        const auto frame =
+            format_ == LogFormat::FrameFile ? ParseFrameFileLine(line) : ParseHexFileLine(line);
+        if (!frame) {
+            handler_.CountSkippedLine();
+            return;
+        }
+        handler_.SetNextReceptionTime(frame->receivedMs);
+        handler_(frame->content);
+    }
+
+    LogFormat format_;
+    FrameHandler& handler_;
+    std::string pending_;
+};
+
+} // namespace
+
+LogReadResult ReadLog(const std::string& path, FrameHandler& handler) {
+    std::optional<LogFormat> format;
+    std::optional<KissStreamReader> kiss;
+    std::optional<TextFrameReader> text;
+    LogReadResult result = ReadFileInPieces(path, [&](std::span<const std::uint8_t> piece) {
+        if (!format) {
+            format = DetectLogFormat(
+                std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+            if (*format == LogFormat::Kiss) {
+                kiss.emplace(std::ref(handler));
+            } else {
+                text.emplace(*format, handler);
+            }
+        }
+        if (kiss) {
+            kiss->Feed(piece);
+        } else {
+            text->Feed(piece);
+        }
+    });
+    try {
+        if (kiss) {
+            kiss->Finish();
+        } else if (text) {
+            text->Finish();
+        }
+    } catch (const std::bad_alloc&) {
+        result.error = "not enough memory";
+        result.ok = false;
+    }
+    result.format = format.value_or(LogFormat::Kiss);
     return result;
 }
 

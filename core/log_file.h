@@ -1,9 +1,12 @@
 #pragma once
 
 #include "core/file_id.h"
-#include "core/kiss_reader.h"
+#include "core/frame_handler.h"
+#include "core/frame_text.h"
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <string>
 
 namespace tarvolin {
@@ -13,12 +16,17 @@ struct LogReadResult {
     bool ok = false;
     std::string error; // why the log could not be read (wholly), when !ok
     FileId file;       // the file that was opened
+    LogFormat format = LogFormat::Kiss;
 };
 
-// Reads one KISS log file from start to end and hands each frame to the sink. Only regular files
-// are read, and only as many bytes as the file held when it was opened, so a growing or endless
-// file cannot keep the reader busy; one that shrinks, or memory that runs out, ends the reading
-// with what was read so far. When the file cannot be opened nothing reaches the sink.
-LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink);
+// Reads a file from start to end in pieces of up to a mebibyte. Only regular files are read,
+// and only as many bytes as the file held when it was opened, so a growing or endless file
+// cannot keep the reader busy; one that shrinks, or memory that runs out, ends the reading with
+// what was read so far. When the file cannot be opened no piece is handed on.
+LogReadResult ReadFileInPieces(const std::string& path,
+                               const std::function<void(std::span<const std::uint8_t>)>& piece);
+
+// Reads one log, of whichever format its start shows, and hands each frame to the handler.
+LogReadResult ReadLog(const std::string& path, FrameHandler& handler);
 
 } // namespace tarvolin

@@ -39,14 +39,18 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
     LoadReport report;
     // A copy: a front end may change selectedFiles while it handles events between two logs.
     const std::vector<std::string> logs = state.selectedFiles;
+    std::optional<MergeFilter> merge;
+    if (options.mergeDuplicates) {
+        merge.emplace();
+    }
     for (const std::string& path : logs) {
         state.currentLogPath = path;
         if (options.beforeLog && !options.beforeLog(path)) {
             break;
         }
         FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
-                             state.records);
-        const LogReadResult result = ReadKissLog(path, std::ref(handler));
+                             state.records, merge ? &*merge : nullptr);
+        const LogReadResult result = ReadLog(path, handler);
         report.stats += handler.Stats();
         if (result.opened) {
             state.logFilesRead.push_back(result.file);

@@ -28,6 +28,9 @@ struct LoadReport {
 struct LoadOptions {
     // Whether frames are kept in the frame list (only the HEX export needs them).
     bool listFrames = true;
+    // Whether samples and frames that the table and the list hold already are left out (for the
+    // logs of several stations that heard the same passes).
+    bool mergeDuplicates = false;
     // Just before a log is read, after currentLogPath was set to it; false stops the loading
     // there (the program is being closed).
     std::function<bool(const std::string& path)> beforeLog;

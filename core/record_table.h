@@ -15,6 +15,9 @@ namespace tarvolin {
 struct TlmRecord {
     std::array<std::optional<double>, kChannelCount> values{};
     std::int32_t time = 0; // MissionTime seconds
+    // When the frame that carried the sample was received, in milliseconds since 1970 UTC;
+    // empty when unknown. Kept for the view, never written to the CSV, TLM or HEX files.
+    std::optional<std::int64_t> receivedMs;
 };
 
 inline constexpr std::int32_t kMaxRecords = 50000;

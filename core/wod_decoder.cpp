@@ -82,7 +82,8 @@ std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position) {
     return frame[position] | (frame[position + 1] << 8);
 }
 
-WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records) {
+WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
+                               std::optional<std::int64_t> receivedMs, MergeFilter* merge) {
     WodDecodeResult result;
     result.callSigns = ReadCallSigns(frame);
     if (frame[kFrameType] != 8 || frame[kFrameSubtype] != 2 || frame[kValidFlag] == 0) {
@@ -114,6 +115,11 @@ WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records) {
             break;
         }
         WriteSample(*slot, frame, sample, sequence, *firstTime + kSecondsBetweenSamples * sample);
+        slot->receivedMs = receivedMs;
+        if (merge != nullptr && !merge->KeepRecord(*slot, records.RecordCount() + 1, records)) {
+            ++result.recordsMerged;
+            continue;
+        }
         records.CommitNext();
         ++result.recordsStored;
     }

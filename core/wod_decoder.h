@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/frame_buffer.h"
+#include "core/merge_filter.h"
 #include "core/record_table.h"
 
 #include <array>
@@ -22,6 +23,7 @@ struct WodDecodeResult {
     bool wholeOrbitData = false; // the frame passed the type test
     std::uint32_t recordsStored = 0;
     std::uint32_t recordsDropped = 0; // not stored because the table was full
+    std::uint32_t recordsMerged = 0;  // not stored because the table held them already
 };
 
 // Big-endian unsigned 32-bit value at positions position..position+3; empty when it does not fit
@@ -33,6 +35,10 @@ std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position);
 
 // Decodes the frame in the buffer: reads its call signs, then, for a whole-orbit-data frame,
 // appends one record for each of its 29 samples that lies wholly inside the frame's own bytes.
-WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records);
+// Its records carry the frame's reception time (empty when unknown). With a merge filter, a record
+// the table holds already is not stored again.
+WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
+                               std::optional<std::int64_t> receivedMs = std::nullopt,
+                               MergeFilter* merge = nullptr);
 
 } // namespace tarvolin

@@ -458,7 +458,7 @@ TEST(BadInput, ALogThatGrowsWhileItIsReadIsReadAsItWasOpened) {
     });
     auto state = std::make_unique<ProgramState>();
     FrameHandler handler(state->frameBuffer, &state->frameLines, state->records);
-    const LogReadResult result = ReadKissLog(path, std::ref(handler));
+    const LogReadResult result = ReadLog(path, handler);
     reading = false;
     writer.join();
     EXPECT_TRUE(result.ok) << result.error;

@@ -188,54 +188,54 @@ TEST(KissReader, StampFrameOfDecodableLengthIsNeitherListedNorDecoded) {
     EXPECT_EQ(out.records, 0);
 }
 
-TEST(ReadKissLog, HandsEveryFrameOfAFileToTheSink) {
+TEST(ReadLog, ReadsEveryFrameOfAFile) {
     testing::TempDir dir;
     testing::WriteBytes(dir / "a.kss",
                         Concat({Hex("41 C0 C0 00 41 C0"), Hex("C0 09 01 C0 C0 00 42")}));
-    std::vector<Bytes> frames;
-    const LogReadResult result =
-        ReadKissLog(dir / "a.kss", [&](std::span<const std::uint8_t> content) {
-            frames.emplace_back(content.begin(), content.end());
-        });
+    ProgramState state;
+    FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+    const LogReadResult result = ReadLog(dir / "a.kss", handler);
     EXPECT_TRUE(result.opened);
     EXPECT_TRUE(result.ok);
-    EXPECT_EQ(frames, (std::vector<Bytes>{Hex("00 41"), Hex("09 01"), Hex("00 42")}));
+    EXPECT_EQ(result.format, LogFormat::Kiss);
+    EXPECT_EQ(AllLines(state), (std::vector<std::string>{"C0 00 41 C0", "C0 00 42 C0"}));
+    EXPECT_EQ(handler.Stats().stampFrames, 1u);
 }
 
-TEST(ReadKissLog, ALogThatShrinksWhileItIsReadSaysSo) {
+TEST(ReadFileInPieces, AFileThatShrinksWhileItIsReadSaysSo) {
     testing::TempDir dir;
-    // Two megabytes of frames: the first piece read holds the first frame, the rest is gone
-    // once that frame has been handled.
+    // Two megabytes: the rest is gone once the first piece has been handled.
     Bytes log;
     while (log.size() < (std::size_t{2} << 20)) {
         AppendKissFrame(log, Bytes(1000, 0x41));
     }
     testing::WriteBytes(dir / "a.kss", log);
-    int frames = 0;
-    const LogReadResult result = ReadKissLog(dir / "a.kss", [&](std::span<const std::uint8_t>) {
-        if (frames++ == 0) {
-            std::filesystem::resize_file(dir / "a.kss", 0);
-        }
-    });
+    int pieces = 0;
+    const LogReadResult result =
+        ReadFileInPieces(dir / "a.kss", [&](std::span<const std::uint8_t>) {
+            if (pieces++ == 0) {
+                std::filesystem::resize_file(dir / "a.kss", 0);
+            }
+        });
     EXPECT_TRUE(result.opened);
     EXPECT_FALSE(result.ok);
     EXPECT_EQ(result.error, "it shrank while it was read");
-    EXPECT_GT(frames, 1);
+    EXPECT_EQ(pieces, 1);
 }
 
-TEST(ReadKissLog, RefusesWhatItCannotReadAndHandsOnNothing) {
+TEST(ReadFileInPieces, RefusesWhatItCannotReadAndHandsOnNothing) {
     testing::TempDir dir;
-    int frames = 0;
+    int pieces = 0;
     ::mkfifo((dir / "pipe.kss").c_str(), 0600); // opened, a FIFO would wait for a writer
     for (const std::string& path :
          {dir / "missing.kss", dir.Path(), std::string("/dev/zero"), dir / "pipe.kss"}) {
         const LogReadResult result =
-            ReadKissLog(path, [&](std::span<const std::uint8_t>) { ++frames; });
+            ReadFileInPieces(path, [&](std::span<const std::uint8_t>) { ++pieces; });
         EXPECT_FALSE(result.ok) << path;
         EXPECT_FALSE(result.opened) << path;
         EXPECT_FALSE(result.error.empty()) << path;
     }
-    EXPECT_EQ(frames, 0);
+    EXPECT_EQ(pieces, 0);
 }
 
 } // namespace

@@ -1,0 +1,160 @@
+#include "core/frame_text.h"
+
+#include "core/kiss_writer.h"
+
+#include <chrono>
+
+namespace tarvolin {
+namespace {
+
+constexpr std::string_view kTimeForm = "dddd-dd-dd dd:dd:dd|"; // d: a decimal digit
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+bool AllHex(std::string_view text) {
+    for (const char c : text) {
+        if (HexValue(c) < 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FitsTimeForm(std::string_view text) {
+    for (std::size_t i = 0; i < text.size() && i < kTimeForm.size(); ++i) {
+        const bool fits =
+            kTimeForm[i] == 'd' ? text[i] >= '0' && text[i] <= '9' : text[i] == kTimeForm[i];
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+int Number(std::string_view digits) {
+    int value = 0;
+    for (const char c : digits) {
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// Milliseconds since 1970 of "YYYY-MM-DD HH:MM:SS" (UTC); empty for a date that does not exist.
+std::optional<std::int64_t> UtcMilliseconds(std::string_view text) {
+    using namespace std::chrono;
+    const year_month_day date{year{Number(text.substr(0, 4))},
+                              month{static_cast<unsigned>(Number(text.substr(5, 2)))},
+                              day{static_cast<unsigned>(Number(text.substr(8, 2)))}};
+    const int hour = Number(text.substr(11, 2));
+    const int minute = Number(text.substr(14, 2));
+    const int second = Number(text.substr(17, 2));
+    if (!date.ok() || hour > 23 || minute > 59 || second > 59) {
+        return std::nullopt;
+    }
+    const auto time = sys_days{date} + hours{hour} + minutes{minute} + seconds{second};
+    return duration_cast<milliseconds>(time.time_since_epoch()).count();
+}
+
+std::string_view WithoutCarriageReturn(std::string_view line) {
+    if (!line.empty() && line.back() == '\r') {
+        line.remove_suffix(1);
+    }
+    return line;
+}
+
+// "C0 00 41 C0", or a start of it when the line goes on beyond the text at hand.
+bool FitsHexForm(std::string_view line, bool whole) {
+    if (!line.starts_with("C0 ") || (whole && (line.size() % 3 != 2 || !line.ends_with("C0")))) {
+        return false;
+    }
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const bool fits = i % 3 == 2 ? line[i] == ' ' : HexValue(line[i]) >= 0;
+        if (!fits) {
+            return false;
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+LogFormat DetectLogFormat(std::string_view start) {
+    // The first line that holds more than blanks.
+    std::size_t at = 0;
+    while (at < start.size()) {
+        const std::size_t end = start.find('\n', at);
+        std::string_view line = start.substr(at, end == std::string_view::npos ? end : end - at);
+        const bool whole = end != std::string_view::npos;
+        line = WithoutCarriageReturn(line);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) {
+            if (!whole) {
+                return LogFormat::Kiss;
+            }
+            at = end + 1;
+            continue;
+        }
+        if (whole ? ParseFrameFileLine(line).has_value()
+                  : line.size() >= kTimeForm.size() && FitsTimeForm(line) &&
+                        AllHex(line.substr(kTimeForm.size()))) {
+            return LogFormat::FrameFile;
+        }
+        if (FitsHexForm(line, whole)) {
+            return LogFormat::HexFile;
+        }
+        return LogFormat::Kiss;
+    }
+    return LogFormat::Kiss;
+}
+
+std::optional<TextFrame> ParseFrameFileLine(std::string_view line) {
+    line = WithoutCarriageReturn(line);
+    if (line.size() < kTimeForm.size() || !FitsTimeForm(line)) {
+        return std::nullopt;
+    }
+    const std::string_view hex = line.substr(kTimeForm.size());
+    if (hex.empty() || hex.size() % 2 != 0 || !AllHex(hex)) {
+        return std::nullopt;
+    }
+    const auto received = UtcMilliseconds(line);
+    if (!received) {
+        return std::nullopt;
+    }
+    // The frame comes as from a KISS port: command byte 0x00, FEND and FESC escaped.
+    std::vector<std::uint8_t> frame{0x00};
+    frame.reserve(hex.size() / 2 + 1);
+    for (std::size_t i = 0; i < hex.size(); i += 2) {
+        frame.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+    }
+    TextFrame result;
+    result.content.reserve(frame.size() + frame.size() / 8);
+    AppendEscapedContent(result.content, frame);
+    result.receivedMs = received;
+    return result;
+}
+
+std::optional<TextFrame> ParseHexFileLine(std::string_view line) {
+    line = WithoutCarriageReturn(line);
+    if (!FitsHexForm(line, true)) {
+        return std::nullopt;
+    }
+    TextFrame result;
+    // Between "C0 " and "C0": the content bytes as they stood in the log.
+    for (std::size_t i = 3; i + 2 < line.size(); i += 3) {
+        result.content.push_back(
+            static_cast<std::uint8_t>(HexValue(line[i]) * 16 + HexValue(line[i + 1])));
+    }
+    return result;
+}
+
+} // namespace tarvolin

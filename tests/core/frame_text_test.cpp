@@ -1,0 +1,189 @@
+// Reception times, the text formats of logs (frame files and HEX files) and the merging of
+// several stations' logs.
+#include "core/frame_text.h"
+#include "core/log_file.h"
+#include "core/log_loader.h"
+
+#include "export/csv_export.h"
+#include "export/export_commands.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+using testing::Hex;
+
+// 2024-09-05 06:24:24.123 UTC
+constexpr std::uint64_t kStampMs = 1725517464123;
+
+Bytes Stamp(std::uint64_t ms) {
+    return KissFrame(samples::StampFrameContent(ms));
+}
+
+std::string HexText(const Bytes& bytes) {
+    std::string text;
+    for (const std::uint8_t byte : bytes) {
+        text += {"0123456789ABCDEF"[byte / 16], "0123456789ABCDEF"[byte % 16]};
+    }
+    return text;
+}
+
+TEST(ReceptionTime, ComesFromTheStampFrameJustBeforeAFrame) {
+    struct Case {
+        const char* name;
+        Bytes log;
+        std::optional<std::int64_t> received;
+    };
+    const Bytes wod = testing::WodFrame(1, 1000);
+    const Case cases[] = {
+        {"stamp, then the frame", Concat({Stamp(kStampMs), wod}), kStampMs},
+        {"no stamp", wod, std::nullopt},
+        {"a stamp of 8 bytes", Concat({KissFrame(Hex("09 00 00 01 91 1E 2A 5B")), wod}),
+         std::nullopt},
+        {"a stamp of 10 bytes", Concat({KissFrame(Hex("09 00 00 01 91 1E 2A 5B 3B 00")), wod}),
+         std::nullopt},
+        {"a time past the year 9999", Concat({Stamp(253402300800000), wod}), std::nullopt},
+        {"the last millisecond of 9999", Concat({Stamp(253402300799999), wod}), 253402300799999},
+        {"a beacon between takes the stamp",
+         Concat({Stamp(kStampMs), KissFrame(Hex("00 41")), wod}), std::nullopt},
+        {"a later stamp wins", Concat({Stamp(1), Stamp(kStampMs), wod}), kStampMs},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ProgramState state;
+        testing::ReadBytes(state, c.log);
+        ASSERT_EQ(state.records.RecordCount(), 29);
+        EXPECT_EQ(state.records.Slot(1).receivedMs, c.received);
+        EXPECT_EQ(state.records.Slot(29).receivedMs, c.received);
+    }
+}
+
+TEST(DetectLogFormat, TextOnlyWhenTheFirstNonBlankLineHasTheForm) {
+    const std::pair<std::string_view, LogFormat> cases[] = {
+        {"2024-09-05 06:24:24|00A1ff\n", LogFormat::FrameFile},
+        {"\n  \r\n2024-09-05 06:24:24|00A1\r\nnot a frame\n", LogFormat::FrameFile},
+        {"2024-09-05 06:24:24|00A", LogFormat::FrameFile}, // a first line that goes on
+        {"2024-09-05 06:24:24|00A\n", LogFormat::Kiss},    // odd length
+        {"2024-02-30 06:24:24|00A1\n", LogFormat::Kiss},   // no such day
+        {"2024-09-05T06:24:24|00A1\n", LogFormat::Kiss},
+        {"C0 00 41 C0\r\n", LogFormat::HexFile},
+        {"C0 C0\n", LogFormat::HexFile},
+        {"C0 00 41", LogFormat::HexFile},
+        {"C0 00 41 C1\n", LogFormat::Kiss},
+        {"C0 0 41 C0\n", LogFormat::Kiss},
+        {"hello\nC0 00 41 C0\n", LogFormat::Kiss}, // only the first non-blank line decides
+        {"\xC0\x00\x41\xC0", LogFormat::Kiss},
+        {"", LogFormat::Kiss},
+        {"   \n\n", LogFormat::Kiss},
+    };
+    for (const auto& [text, format] : cases) {
+        EXPECT_EQ(DetectLogFormat(text), format) << ::testing::PrintToString(std::string(text));
+    }
+}
+
+class TextLogTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir_;
+    ProgramState state_;
+
+    LogStats Read(const std::string& name) {
+        FrameHandler handler(state_.frameBuffer, &state_.frameLines, state_.records);
+        const LogReadResult result = ReadLog(dir_ / name, handler);
+        EXPECT_TRUE(result.ok) << result.error;
+        return handler.Stats();
+    }
+};
+
+TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
+    // The frame holds a FEND and a FESC, which its line has plain and the frame list escaped.
+    Bytes frame = testing::WodContent(7, 574000000, testing::kExampleSample);
+    frame.erase(frame.begin()); // no KISS command byte in a frame file
+    frame[frame.size() - 2] = 0xC0;
+    frame[frame.size() - 1] = 0xDB;
+    std::string lowerCase = HexText(frame);
+    for (char& c : lowerCase) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    const std::string text = "2024-09-05 06:24:24|" + HexText(frame) + "\r\n" +
+                             "2024-09-05 06:30:00|0A1\n"  // odd length
+                             "\n"                         // empty
+                             "2024-09-05 06:31:00|00ZZ\n" // not hex
+                             "2024-09-05 06:32:00|\n"     // no frame
+                             "2024-09-05 06:33:10|" +
+                             lowerCase; // no line end at the end
+    testing::WriteBytes(dir_ / "frames.txt", Bytes(text.begin(), text.end()));
+    const LogStats stats = Read("frames.txt");
+    EXPECT_EQ(stats.framesListed, 2u);
+    EXPECT_EQ(stats.linesSkipped, 4u);
+    ASSERT_EQ(state_.records.RecordCount(), 58);
+    EXPECT_EQ(state_.records.Slot(1).receivedMs, 1725517464000);
+    EXPECT_EQ(state_.records.Slot(30).receivedMs, 1725517990000);
+    EXPECT_EQ(*state_.records.Slot(1).values[0], 7);
+    // Listed as a KISS log would list it: command byte 00, FEND and FESC escaped.
+    const std::string line = state_.frameLines.Line(0);
+    EXPECT_TRUE(line.starts_with("C0 00 ")) << line;
+    EXPECT_TRUE(line.ends_with(" DB DC DB DD C0")) << line;
+}
+
+TEST_F(TextLogTest, KissLogToHexAndBackGivesTheSameFramesAndCsv) {
+    samples::SampleLogOptions options;
+    options.wodFrames = 4;
+    Bytes log = samples::BuildSampleLog(options);
+    AppendKissFrame(log, Hex("00 C0 DB 41 DB")); // escapes and a FESC before another byte
+    AppendKissFrame(log, {});                    // an empty frame
+    testing::WriteBytes(dir_ / "pass.kss", log);
+    Read("pass.kss");
+    ASSERT_TRUE(WriteHexFile(state_.frameLines, dir_ / "pass.kss", {}).written);
+    ASSERT_TRUE(WriteCsvFile(state_.records, dir_ / "pass.kss", {}, '.').written);
+    const std::string csv = testing::ReadText(dir_ / "pass.csv");
+    const auto lines = testing::AllLines(state_);
+
+    ProgramState again;
+    state_ = std::move(again);
+    const LogStats stats = Read("pass.hex");
+    EXPECT_EQ(stats.linesSkipped, 0u);
+    EXPECT_EQ(testing::AllLines(state_), lines);
+    ASSERT_TRUE(WriteCsvFile(state_.records, dir_ / "pass.hex", {}, '.').written);
+    EXPECT_EQ(testing::ReadText(dir_ / "pass.csv"), csv);
+    EXPECT_FALSE(state_.records.Slot(1).receivedMs); // stamps are not in a HEX file
+}
+
+TEST(MergeDuplicates, SamplesAndFramesOfSeveralStationsAppearOnce) {
+    testing::TempDir dir;
+    Bytes otherPort = testing::WodContent(1, 1000, testing::kExampleSample);
+    otherPort[0] = 0x10; // the same frame, received on another radio port
+    samples::WodSample changed = testing::kExampleSample;
+    changed.current = 7;
+    // a and b both heard frame 1; b and c hold frame 3 with other values at the same times.
+    testing::WriteBytes(dir / "a.kss", testing::WodFrame(1, 1000));
+    testing::WriteBytes(dir / "b.kss",
+                        Concat({KissFrame(otherPort), testing::WodFrame(3, 5000, changed)}));
+    testing::WriteBytes(dir / "c.kss", Concat({testing::WodFrame(3, 5000), Stamp(kStampMs)}));
+
+    struct Case {
+        bool merge;
+        std::int32_t records;
+        std::uint64_t merged, framesMerged, conflicts, frameLines;
+    };
+    for (const Case& c : {Case{false, 29 * 4, 0, 0, 0, 4}, Case{true, 29 * 3, 29, 1, 29, 3}}) {
+        SCOPED_TRACE(c.merge ? "merging" : "not merging");
+        ProgramState state;
+        LoadOptions options;
+        options.mergeDuplicates = c.merge;
+        const LoadReport report =
+            OpenLogs(state, {dir / "a.kss", dir / "b.kss", dir / "c.kss"}, options);
+        EXPECT_EQ(state.records.RecordCount(), c.records);
+        EXPECT_EQ(report.stats.recordsMerged, c.merged);
+        EXPECT_EQ(report.stats.framesMerged, c.framesMerged);
+        EXPECT_EQ(report.stats.recordConflicts, c.conflicts);
+        EXPECT_EQ(state.frameLines.Size(), c.frameLines);
+    }
+}
+
+} // namespace
+} // namespace tarvolin
