@@ -34,6 +34,10 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             options.csv = true;
         } else if (arg == "--hex") {
             options.hex = true;
+        } else if (arg == "--merge") {
+            options.merge = true;
+        } else if (arg == "--jsonl") {
+            options.jsonl = true;
         } else if (arg == "--quiet" || arg == "-q") {
             options.quiet = true;
         } else if (arg == "--help" || arg == "-h") {

@@ -12,6 +12,8 @@ struct DecodeOptions {
     bool hex = false;
     std::optional<std::int32_t> tlmRecord;
     bool quiet = false;
+    bool merge = false; // leave out samples and frames that an earlier log held already
+    bool jsonl = false; // the records as JSON Lines on standard output
     bool help = false;
     bool version = false;
     std::vector<std::string> logs;

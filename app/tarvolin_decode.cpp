@@ -5,6 +5,7 @@
 #include "core/mission_time.h"
 #include "core/record_texts.h"
 #include "export/export_commands.h"
+#include "export/json_lines.h"
 #include "platform/decimal_separator.h"
 
 #include <cerrno>
@@ -23,16 +24,18 @@ namespace {
 using namespace tarvolin;
 
 constexpr const char* kUsage =
-    "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--quiet] LOG...\n"
+    "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet] LOG...\n"
     "\n"
-    "Reads the KISS logs (sorted by name, upper and lower case alike) into one table of\n"
-    "whole-orbit-data records and writes files beside the last log:\n"
-    "  --csv     every record as semicolon-separated values (NAME.csv)\n"
-    "  --hex     every frame read as a line of hex bytes, for upload (NAME.hex)\n"
-    "  --tlm N   a report of record N, 1 being the first (NAME.tlm)\n"
-    "  --quiet   no summary\n"
-    "  --help    this text\n"
-    "  --version the program's version\n";
+    "Reads the logs (KISS logs, frame files or HEX files; sorted by name, upper and lower case\n"
+    "alike) into one table of whole-orbit-data records and writes files beside the last log:\n"
+    "  --csv       every record as semicolon-separated values (NAME.csv)\n"
+    "  --hex       every frame read as a line of hex bytes, for upload (NAME.hex)\n"
+    "  --tlm N     a report of record N, 1 being the first (NAME.tlm)\n"
+    "  --jsonl     every record as a JSON object on a line of standard output\n"
+    "  --merge     leave out samples and frames that an earlier log held already\n"
+    "  --quiet     no summary\n"
+    "  --help      this text\n"
+    "  --version   the program's version\n";
 
 // The path from the root as the kernel will follow it: no lexical clean-up, which would read
 // "link/.." as "." where the kernel goes to the link target's parent. A path that would grow
@@ -43,28 +46,43 @@ std::string AbsolutePath(const std::string& path) {
     return error || absolute.size() >= PATH_MAX ? path : absolute;
 }
 
-void PrintSummary(const LoadReport& report, const ProgramState& state) {
+void PrintSummary(std::FILE* out, const LoadReport& report, const ProgramState& state,
+                  bool merged) {
     const auto& stats = report.stats;
-    std::printf("logs read:                %d\n", report.logsRead);
-    std::printf("frames listed:            %llu\n",
-                static_cast<unsigned long long>(stats.framesListed));
-    std::printf("stamp frames:             %llu\n",
-                static_cast<unsigned long long>(stats.stampFrames));
-    std::printf("whole-orbit-data frames:  %llu\n",
-                static_cast<unsigned long long>(stats.wodFrames));
-    std::printf("records stored:           %d\n", state.records.RecordCount());
-    std::printf("records dropped at the 50,000 limit: %llu\n",
-                static_cast<unsigned long long>(stats.recordsDropped));
+    const auto printf = [out](const char* format, auto... values) {
+        std::fprintf(out, format, values...);
+    };
+    printf("logs read:                %d\n", report.logsRead);
+    printf("frames listed:            %llu\n", static_cast<unsigned long long>(stats.framesListed));
+    printf("stamp frames:             %llu\n", static_cast<unsigned long long>(stats.stampFrames));
+    printf("whole-orbit-data frames:  %llu\n", static_cast<unsigned long long>(stats.wodFrames));
+    printf("records stored:           %d\n", state.records.RecordCount());
+    printf("records dropped at the 50,000 limit: %llu\n",
+           static_cast<unsigned long long>(stats.recordsDropped));
+    if (stats.linesSkipped > 0) {
+        printf("lines without a frame:    %llu\n",
+               static_cast<unsigned long long>(stats.linesSkipped));
+    }
+    if (merged) {
+        printf("duplicates dropped:       %llu records, %llu frames\n",
+               static_cast<unsigned long long>(stats.recordsMerged),
+               static_cast<unsigned long long>(stats.framesMerged));
+        printf("records sharing a time with other values (kept): %llu\n",
+               static_cast<unsigned long long>(stats.recordConflicts));
+    }
     if (const auto range = RecordTimeRange(state.records)) {
-        std::printf("time span:                %s -> %s\n", RecordTimeText(range->first).c_str(),
-                    RecordTimeText(range->second).c_str());
+        printf("time span:                %s -> %s\n", RecordTimeText(range->first).c_str(),
+               RecordTimeText(range->second).c_str());
     } else {
-        std::printf("time span:                no records\n");
+        printf("time span:                no records\n");
     }
 }
 
+// With --jsonl standard output holds the records alone; everything else goes to stderr.
+std::FILE* gMessages = stdout;
+
 bool Report(const ExportOutcome& outcome) {
-    std::FILE* stream = outcome.written ? stdout : stderr;
+    std::FILE* stream = outcome.written ? gMessages : stderr;
     std::fprintf(stream, "%s%s\n",
                  outcome.written ? "" : "tarvolin-decode: ", outcome.status.c_str());
     return outcome.written;
@@ -101,9 +119,19 @@ int Run(int argc, char** argv) {
     for (const std::string& log : options->logs) {
         logs.push_back(AbsolutePath(log));
     }
+    if (options->jsonl) {
+        gMessages = stderr;
+    }
     LoadOptions load;
     load.listFrames = options->hex; // only the HEX file needs the frames kept
-    load.afterLog = [](const std::string& path, const LogStats& stats) {
+    load.mergeDuplicates = options->merge;
+    // Which log each record came from: the last slot each log filled.
+    std::vector<std::pair<std::int32_t, std::string>> lastSlotOfLog;
+    load.afterLog = [&](const std::string& path, const LogStats& stats) {
+        lastSlotOfLog.emplace_back(state->records.RecordCount(), path);
+        if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
+            std::fprintf(stderr, "tarvolin-decode: %s: no frames found\n", path.c_str());
+        }
         // Dropped data is always said, also with --quiet.
         if (stats.recordsDropped > 0) {
             std::fprintf(
@@ -113,7 +141,7 @@ int Run(int argc, char** argv) {
     };
     const LoadReport report = OpenLogs(*state, logs, load);
     if (!options->quiet) {
-        PrintSummary(report, *state);
+        PrintSummary(gMessages, report, *state, options->merge);
     }
     if (report.failed) {
         std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
@@ -124,6 +152,27 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "tarvolin-decode: --tlm %d: the logs hold %d records\n%s",
                      *options->tlmRecord, state->records.RecordCount(), kUsage);
         return 2;
+    }
+
+    if (options->jsonl) {
+        std::string lines;
+        auto log = lastSlotOfLog.begin();
+        std::string logJson;
+        for (std::int32_t slot = 1; slot <= state->records.RecordCount(); ++slot) {
+            if (logJson.empty() || log->first < slot) {
+                while (log->first < slot) {
+                    ++log;
+                }
+                logJson = JsonString(log->second);
+            }
+            AppendJsonLine(lines, state->records.Slot(slot), slot, logJson);
+            lines.push_back('\n');
+            if (lines.size() >= (std::size_t{1} << 20)) {
+                std::fwrite(lines.data(), 1, lines.size(), stdout);
+                lines.clear();
+            }
+        }
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
     }
 
     const char separator = SystemDecimalSeparator();

@@ -153,7 +153,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"records stored:           0", "time span:                no records"},
-            "",
+            "{dir}/empty.kss: no frames found",
             {{"empty.hex", ""}, {"empty.csv", CsvHeader()}}},
         Row{"one_fend",
             [](const auto& d) {
@@ -182,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(
             },
             0,
             {"logs read:                1"},
-            ""},
+            "{dir}/picture.png: no frames found"},
         Row{"folder_as_log",
             [](const auto& d) {
                 std::filesystem::create_directory(d / "folder.kss");

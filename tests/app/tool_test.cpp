@@ -3,6 +3,7 @@
 #include "tool_runner.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -76,6 +77,52 @@ TEST(Tool, ExportThatCannotBeWrittenFailsWithTheReason) {
     EXPECT_NE(run.out.find(dir / "b.hex has been written"), std::string::npos);
 }
 
+// A frame file from another station and the same pass in a KISS log, merged, as JSON Lines.
+TEST(Tool, JsonLinesOfMergedStationsParse) {
+    testing::TempDir dir;
+    Logs(dir);
+    // b.kss's whole-orbit-data frame (its longest HEX line) as a frame file line, without its
+    // KISS command byte.
+    ASSERT_EQ(RunTool(dir, {"--quiet", "--hex", "b.kss"}).exitCode, 0);
+    std::string hexLine;
+    for (std::size_t at = 0, end;
+         (end = ReadText(dir / "b.hex").find("\r\n", at)) != std::string::npos; at = end + 2) {
+        const std::string line = ReadText(dir / "b.hex").substr(at, end - at);
+        hexLine = line.size() > hexLine.size() ? line : hexLine;
+    }
+    std::filesystem::remove(dir / "b.hex");
+    // The frame without its KISS command byte and escapes: "C0 00 " ... " C0".
+    std::string frame;
+    for (std::size_t i = 6; i + 2 < hexLine.size(); i += 3) {
+        const std::string byte = hexLine.substr(i, 2);
+        if (byte == "DB" && hexLine.substr(i + 3, 2) == "DC") {
+            frame += "C0";
+            i += 3;
+        } else if (byte == "DB" && hexLine.substr(i + 3, 2) == "DD") {
+            frame += "DB";
+            i += 3;
+        } else {
+            frame += byte;
+        }
+    }
+    const std::string frames = "2024-09-05 06:24:24|" + frame + "\n";
+    testing::WriteBytes(dir / "satnogs.txt", testing::Bytes(frames.begin(), frames.end()));
+
+    const ToolRun run = RunTool(dir, {"--jsonl", "--merge", "b.kss", "satnogs.txt"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.err.find("duplicates dropped:       29 records, 1 frames"), std::string::npos)
+        << run.err;
+    testing::WriteBytes(dir / "records.jsonl", testing::Bytes(run.out.begin(), run.out.end()));
+    // jq reads every line as JSON; the checks name what each record must hold.
+    const std::string check =
+        "jq -e -s 'length == 29 and all(.[]; (keys | length) == 13) and .[0].record == 1 and "
+        ".[0].time == \"2018-03-10T12:26:40Z\" and .[0].sequence == 560 and "
+        "(.[0].received | test(\"^2018-03-10T12:5[0-9]:[0-9]{2}\\\\.[0-9]{3}Z$\")) and "
+        "(.[0].log | endswith(\"/b.kss\"))' " +
+        dir / "records.jsonl" + " >/dev/null";
+    EXPECT_EQ(std::system(check.c_str()), 0) << run.out.substr(0, 400);
+}
+
 TEST(Tool, BadUsageHelpAndVersion) {
     testing::TempDir dir;
     Logs(dir);
@@ -91,6 +138,8 @@ TEST(Tool, BadUsageHelpAndVersion) {
         {{"--tlm", "x", "b.kss"}, 2, "", "usage:"},
         {{"--tlm", "30", "b.kss"}, 2, "", "the logs hold 29 records"},
         {{"--help"}, 0, "usage: tarvolin-decode", ""},
+        {{"--help"}, 0, "  --merge  ", ""},
+        {{"--help"}, 0, "  --jsonl  ", ""},
         {{"--version"}, 0, "tarvolin-decode 0.2", ""},
     };
     for (const Case& c : cases) {
