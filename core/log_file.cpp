@@ -35,7 +35,8 @@ class FileDescriptor {
 } // namespace
 
 LogReadResult ReadFileInPieces(const std::string& path,
-                               const std::function<void(std::span<const std::uint8_t>)>& piece) {
+                               const std::function<void(std::span<const std::uint8_t>)>& piece,
+                               const ReadProgress& progress) {
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
@@ -64,7 +65,8 @@ LogReadResult ReadFileInPieces(const std::string& path,
     try {
         constexpr std::size_t kChunk = std::size_t{1} << 20;
         std::vector<std::uint8_t> buffer(kChunk);
-        std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        std::uint64_t left = size;
         while (left > 0) {
             const ssize_t got =
                 ::read(file.Get(), buffer.data(),
@@ -84,6 +86,10 @@ LogReadResult ReadFileInPieces(const std::string& path,
             }
             piece({buffer.data(), static_cast<std::size_t>(got)});
             left -= static_cast<std::uint64_t>(got);
+            if (progress && !progress(size - left, size)) {
+                result.stopped = true;
+                break;
+            }
         }
     } catch (const std::bad_alloc&) {
         // What was read before stays; the frame in hand is lost.
@@ -142,28 +148,34 @@ class TextFrameReader {
 
 } // namespace
 
-LogReadResult ReadLog(const std::string& path, FrameHandler& handler) {
+LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
+                      const ReadProgress& progress) {
     std::optional<LogFormat> format;
     std::optional<KissStreamReader> kiss;
     std::optional<TextFrameReader> text;
-    LogReadResult result = ReadFileInPieces(path, [&](std::span<const std::uint8_t> piece) {
-        if (!format) {
-            format = DetectLogFormat(
-                std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
-            if (*format == LogFormat::Kiss) {
-                kiss.emplace(std::ref(handler));
-            } else {
-                text.emplace(*format, handler);
+    LogReadResult result = ReadFileInPieces(
+        path,
+        [&](std::span<const std::uint8_t> piece) {
+            if (!format) {
+                format = DetectLogFormat(
+                    std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+                if (*format == LogFormat::Kiss) {
+                    kiss.emplace(std::ref(handler));
+                } else {
+                    text.emplace(*format, handler);
+                }
             }
-        }
-        if (kiss) {
-            kiss->Feed(piece);
-        } else {
-            text->Feed(piece);
-        }
-    });
+            if (kiss) {
+                kiss->Feed(piece);
+            } else {
+                text->Feed(piece);
+            }
+        },
+        progress);
     try {
-        if (kiss) {
+        if (result.stopped) {
+            // The frame still open is dropped.
+        } else if (kiss) {
             kiss->Finish();
         } else if (text) {
             text->Finish();

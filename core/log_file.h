@@ -17,16 +17,24 @@ struct LogReadResult {
     std::string error; // why the log could not be read (wholly), when !ok
     FileId file;       // the file that was opened
     LogFormat format = LogFormat::Kiss;
+    bool stopped = false; // the progress callback stopped the reading
 };
+
+// Called after each piece of a log (at most 1 MiB) has been handled, with the bytes of the log
+// read so far and the bytes it is read to; false stops the reading there: what was read stays,
+// a frame still open is dropped.
+using ReadProgress = std::function<bool(std::uint64_t bytesDone, std::uint64_t bytesTotal)>;
 
 // Reads a file from start to end in pieces of up to a mebibyte. Only regular files are read,
 // and only as many bytes as the file held when it was opened, so a growing or endless file
 // cannot keep the reader busy; one that shrinks, or memory that runs out, ends the reading with
 // what was read so far. When the file cannot be opened no piece is handed on.
 LogReadResult ReadFileInPieces(const std::string& path,
-                               const std::function<void(std::span<const std::uint8_t>)>& piece);
+                               const std::function<void(std::span<const std::uint8_t>)>& piece,
+                               const ReadProgress& progress = {});
 
 // Reads one log, of whichever format its start shows, and hands each frame to the handler.
-LogReadResult ReadLog(const std::string& path, FrameHandler& handler);
+LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
+                      const ReadProgress& progress = {});
 
 } // namespace tarvolin

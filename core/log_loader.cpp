@@ -50,7 +50,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         }
         FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
                              state.records, merge ? &*merge : nullptr);
-        const LogReadResult result = ReadLog(path, handler);
+        const LogReadResult result = ReadLog(path, handler, options.progress);
         report.stats += handler.Stats();
         if (result.opened) {
             state.logFilesRead.push_back(result.file);
@@ -62,6 +62,10 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
             report.failed = true;
             report.failedPath = path;
             report.reason = result.error;
+            break;
+        }
+        if (result.stopped) {
+            report.stopped = true;
             break;
         }
         ++report.logsRead;

@@ -22,6 +22,7 @@ struct LoadReport {
     bool failed = false;
     std::string failedPath; // the log at which reading stopped
     std::string reason;
+    bool stopped = false; // the progress callback stopped the load; what was read stays
 };
 
 // How a load runs, and what a front end does around each log.
@@ -36,6 +37,9 @@ struct LoadOptions {
     std::function<bool(const std::string& path)> beforeLog;
     // After each log whose reading began, with what it found.
     std::function<void(const std::string& path, const LogStats& stats)> afterLog;
+    // While a log is read (see ReadProgress); false stops the loading within that log, after
+    // which afterLog still runs for it.
+    ReadProgress progress;
 };
 
 // One Open command for a made choice: empties the record table, keeps the sorted choice as

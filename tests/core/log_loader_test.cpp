@@ -30,15 +30,15 @@ class OpenLogsTest : public ::testing::Test {
 TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
     std::vector<std::string> seen;
     std::vector<std::pair<std::string, LogStats>> found;
-    const LoadReport report =
-        OpenLogs(state_, {dir_ / "B.kss", dir_ / "a.kss"},
-                 {.beforeLog =
-                      [&](const std::string& path) {
-                          seen.push_back(path);
-                          return true;
-                      },
-                  .afterLog = [&](const std::string& path,
-                                  const LogStats& stats) { found.emplace_back(path, stats); }});
+    LoadOptions options;
+    options.beforeLog = [&](const std::string& path) {
+        seen.push_back(path);
+        return true;
+    };
+    options.afterLog = [&](const std::string& path, const LogStats& stats) {
+        found.emplace_back(path, stats);
+    };
+    const LoadReport report = OpenLogs(state_, {dir_ / "B.kss", dir_ / "a.kss"}, options);
     EXPECT_FALSE(report.failed);
     EXPECT_EQ(report.logsRead, 2);
     EXPECT_EQ(seen, (std::vector<std::string>{dir_ / "a.kss", dir_ / "B.kss"}));
@@ -76,6 +76,35 @@ TEST_F(OpenLogsTest, StopsAtALogThatCannotBeReadKeepingTheOnesBefore) {
     EXPECT_EQ(report.logsRead, 1);
     EXPECT_EQ(state_.currentLogPath, dir_ / "aa-gone.kss");
     EXPECT_EQ(state_.records.RecordCount(), 29);
+}
+
+TEST_F(OpenLogsTest, ProgressIsReportedPerPieceAndCanStopTheLoad) {
+    // About 3 MB of frames: three pieces; stopping after the first keeps its frames only.
+    const testing::Bytes frame = testing::WodFrame(1, 1000);
+    testing::Bytes log;
+    while (log.size() < 3'000'000) {
+        log.insert(log.end(), frame.begin(), frame.end());
+    }
+    testing::WriteBytes(dir_ / "0-big.kss", log);
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> seen;
+    int afterLogs = 0;
+    LoadOptions options;
+    options.progress = [&](std::uint64_t done, std::uint64_t total) {
+        seen.emplace_back(done, total);
+        return false;
+    };
+    options.afterLog = [&](const std::string&, const LogStats&) { ++afterLogs; };
+    const LoadReport report = OpenLogs(state_, {dir_ / "0-big.kss", dir_ / "a.kss"}, options);
+    EXPECT_TRUE(report.stopped);
+    EXPECT_FALSE(report.failed);
+    EXPECT_EQ(afterLogs, 1);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], std::make_pair(std::uint64_t{1} << 20, std::uint64_t{log.size()}));
+    // The whole frames of the first mebibyte; the frame across its end is dropped, a.kss is
+    // not read.
+    const auto wholeFrames = static_cast<std::int32_t>((std::size_t{1} << 20) / frame.size());
+    EXPECT_EQ(state_.frameLines.Size(), static_cast<std::size_t>(wholeFrames));
+    EXPECT_EQ(state_.currentLogPath, dir_ / "0-big.kss");
 }
 
 TEST(RecordTimeRange, EmptyTableHasNoRange) {
