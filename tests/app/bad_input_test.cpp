@@ -11,6 +11,7 @@
 #include <atomic>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
+#include <unistd.h>
 
 namespace tarvolin {
 namespace {
@@ -441,6 +443,43 @@ TEST(BadInput, MemoryThatRunsOutIsSaidAndNothingIsWritten) {
         << run.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "huge.hex"));
     EXPECT_FALSE(std::filesystem::exists(dir / "huge.csv"));
+}
+
+// A log whose folder lies deeper than the longest path the system takes: named from its own
+// folder, it is read, and the export goes beside it.
+TEST(BadInput, ALogDeeperThanThePathLimitIsReadByItsRelativeName) {
+    testing::TempDir dir;
+    const std::string name(200, 'd');
+    std::vector<std::string> chain(25, name); // more than 5000 bytes below dir
+    int folder = ::open(dir.Path().c_str(), O_RDONLY | O_DIRECTORY);
+    for (const std::string& step : chain) {
+        ASSERT_EQ(::mkdirat(folder, step.c_str(), 0700), 0);
+        const int inner = ::openat(folder, step.c_str(), O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = inner;
+    }
+    const Bytes log = WodFrames(1, 1000);
+    const int file = ::openat(folder, "deep.kss", O_WRONLY | O_CREAT, 0600);
+    ASSERT_EQ(::write(file, log.data(), log.size()), static_cast<ssize_t>(log.size()));
+    ::close(file);
+
+    ToolRunOptions options;
+    options.enterFolders = chain;
+    const ToolRun run = RunTool(dir, {"--csv", "deep.kss"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("deep.csv has been written"), std::string::npos) << run.out;
+    EXPECT_EQ(::faccessat(folder, "deep.csv", F_OK, 0), 0);
+
+    // The usual clean-up cannot walk paths this long: take the chain down from below.
+    ::unlinkat(folder, "deep.csv", 0);
+    ::unlinkat(folder, "deep.kss", 0);
+    for (std::size_t depth = chain.size(); depth > 0; --depth) {
+        const int parent = ::openat(folder, "..", O_RDONLY | O_DIRECTORY);
+        ::close(folder);
+        folder = parent;
+        ::unlinkat(folder, chain[depth - 1].c_str(), AT_REMOVEDIR);
+    }
+    ::close(folder);
 }
 
 TEST(BadInput, ALogThatGrowsWhileItIsReadIsReadAsItWasOpened) {

@@ -30,7 +30,8 @@ struct ToolRunOptions {
     long long addressSpaceLimit = -1; // RLIMIT_AS in bytes when not -1
     int interruptSignal = 0;          // sent once interruptWhen(pid) is true
     std::function<bool(pid_t)> interruptWhen;
-    std::chrono::seconds timeout{60}; // a tool still running then is killed: a hang fails
+    std::chrono::seconds timeout{60};      // a tool still running then is killed: a hang fails
+    std::vector<std::string> enterFolders; // entered one by one below dir before the start
 };
 
 // Runs the tool in dir, as a user would from a shell in that folder.
@@ -60,6 +61,11 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
         }
         if (::chdir(dir.Path().c_str()) != 0) {
             ::_exit(125);
+        }
+        for (const std::string& folder : options.enterFolders) {
+            if (::chdir(folder.c_str()) != 0) {
+                ::_exit(125);
+            }
         }
         std::vector<char*> argv;
         argv.reserve(args.size() + 1);
