@@ -12,8 +12,10 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: tarvolin-make-sample-log [--frames N] [--start SECONDS] [--sequence N]\n"
-                 "                                [--seed N] [--no-stamps] [--no-beacons] OUT\n"
-                 "  --start is the MissionTime (seconds since 2000-01-01) of the first sample\n");
+                 "                                [--seed N] [--no-stamps] [--no-beacons]\n"
+                 "                                [--frame-file] OUT\n"
+                 "  --start is the MissionTime (seconds since 2000-01-01) of the first sample\n"
+                 "  --frame-file writes the frames as text lines with their reception time\n");
     return 2;
 }
 
@@ -22,6 +24,7 @@ int Usage() {
 int main(int argc, char** argv) {
     tarvolin::samples::SampleLogOptions options;
     std::string out;
+    bool frameFile = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const bool hasValue = i + 1 < argc;
@@ -37,6 +40,8 @@ int main(int argc, char** argv) {
             options.stampFrames = false;
         } else if (arg == "--no-beacons") {
             options.beacons = false;
+        } else if (arg == "--frame-file") {
+            frameFile = true;
         } else if (!arg.empty() && arg[0] != '-' && out.empty()) {
             out = arg;
         } else {
@@ -46,9 +51,14 @@ int main(int argc, char** argv) {
     if (out.empty() || options.wodFrames < 0) {
         return Usage();
     }
-    const auto log = tarvolin::samples::BuildSampleLog(options);
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
-    file.write(reinterpret_cast<const char*>(log.data()), static_cast<std::streamsize>(log.size()));
+    if (frameFile) {
+        file << tarvolin::samples::BuildSampleFrameFile(options);
+    } else {
+        const auto log = tarvolin::samples::BuildSampleLog(options);
+        file.write(reinterpret_cast<const char*>(log.data()),
+                   static_cast<std::streamsize>(log.size()));
+    }
     file.close();
     if (!file) {
         std::fprintf(stderr, "%s could not be written: %s\n", out.c_str(), std::strerror(errno));

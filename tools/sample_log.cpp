@@ -3,6 +3,9 @@
 #include "core/kiss_writer.h"
 #include "core/mission_time.h"
 
+#include <cstdio>
+#include <optional>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -135,9 +138,16 @@ std::vector<std::uint8_t> StampFrameContent(std::uint64_t unixMilliseconds) {
     return content;
 }
 
-std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options) {
+namespace {
+
+struct SampleFrame {
+    std::vector<std::uint8_t> content; // KISS command byte first, not escaped
+    std::optional<std::int64_t> receivedMissionTime;
+};
+
+std::vector<SampleFrame> SampleFrames(const SampleLogOptions& options) {
     Satellite satellite(options.seed);
-    std::vector<std::uint8_t> log;
+    std::vector<SampleFrame> frames;
     std::int64_t time = options.firstSampleTime;
     for (int frame = 0; frame < options.wodFrames; ++frame) {
         const int sequence = (options.firstSequence + frame) & 0x3FFF;
@@ -148,16 +158,47 @@ std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options) {
         }
         const std::int64_t received = time + 7;
         if (options.beacons && frame % 3 == 0) {
-            AppendKissFrame(log, BeaconContent(options, samples.back(), sequence));
+            frames.push_back({BeaconContent(options, samples.back(), sequence), std::nullopt});
         }
-        if (options.stampFrames) {
-            AppendKissFrame(log, StampFrameContent(static_cast<std::uint64_t>(
-                                     (received + kMissionEpochUnixSeconds) * 1000 + 250)));
+        frames.push_back({WodFrameContent(options.sourceCall, options.destinationCall, sequence,
+                                          static_cast<std::uint32_t>(frameStart), samples),
+                          received});
+    }
+    return frames;
+}
+
+} // namespace
+
+std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options) {
+    std::vector<std::uint8_t> log;
+    for (const SampleFrame& frame : SampleFrames(options)) {
+        if (options.stampFrames && frame.receivedMissionTime) {
+            AppendKissFrame(
+                log, StampFrameContent(static_cast<std::uint64_t>(
+                         (*frame.receivedMissionTime + kMissionEpochUnixSeconds) * 1000 + 250)));
         }
-        AppendKissFrame(log, WodFrameContent(options.sourceCall, options.destinationCall, sequence,
-                                             static_cast<std::uint32_t>(frameStart), samples));
+        AppendKissFrame(log, frame.content);
     }
     return log;
+}
+
+std::string BuildSampleFrameFile(const SampleLogOptions& options) {
+    std::string text;
+    for (const SampleFrame& frame : SampleFrames(options)) {
+        // Beacons are heard at the time of the frame after them; the file has a time a line.
+        const auto date =
+            MissionTimeToDate(frame.receivedMissionTime.value_or(options.firstSampleTime));
+        char time[24];
+        std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d|", date->year, date->month,
+                      date->day, date->hour, date->minute, date->second);
+        text += time;
+        for (std::size_t i = 1; i < frame.content.size(); ++i) {
+            text += "0123456789ABCDEF"[frame.content[i] >> 4];
+            text += "0123456789ABCDEF"[frame.content[i] & 0x0F];
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 } // namespace tarvolin::samples

@@ -34,4 +34,8 @@ std::vector<std::uint8_t> StampFrameContent(std::uint64_t unixMilliseconds);
 // with a few SAFE stretches, the sequence number counting up.
 std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options);
 
+// The same frames as a frame file: "YYYY-MM-DD HH:MM:SS|HEX" a line, the AX.25 frame without its
+// KISS command byte after its reception time in UTC (to the second).
+std::string BuildSampleFrameFile(const SampleLogOptions& options);
+
 } // namespace tarvolin::samples
