@@ -14,6 +14,26 @@ std::optional<std::int32_t> RecordNumber(const std::string& text) {
     return value;
 }
 
+// The field that an option with a value sets, if arg is one.
+std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& options) {
+    if (arg == "--forward") {
+        return &options.forwardUrl;
+    }
+    if (arg == "--callsign") {
+        return &options.callsign;
+    }
+    if (arg == "--lat") {
+        return &options.latitude;
+    }
+    if (arg == "--lon") {
+        return &options.longitude;
+    }
+    if (arg == "--norad") {
+        return &options.noradId;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
@@ -34,6 +54,14 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             options.csv = true;
         } else if (arg == "--hex") {
             options.hex = true;
+        } else if (const auto field = ValueOption(arg, options)) {
+            if (i + 1 >= args.size()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
+            **field = args[++i];
+        } else if (arg == "--dry-run") {
+            options.dryRun = true;
         } else if (arg == "--merge") {
             options.merge = true;
         } else if (arg == "--jsonl") {
@@ -64,6 +92,20 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             error = "unknown option " + arg;
             return std::nullopt;
         }
+    }
+    if (!options.forwardUrl.empty()) {
+        if (!options.forwardUrl.starts_with("http://") &&
+            !options.forwardUrl.starts_with("https://")) {
+            error = "--forward needs an http:// or https:// address";
+            return std::nullopt;
+        }
+        if (options.callsign.empty() || options.latitude.empty() || options.longitude.empty()) {
+            error = "--forward needs --callsign, --lat and --lon";
+            return std::nullopt;
+        }
+    } else if (options.dryRun) {
+        error = "--dry-run goes with --forward";
+        return std::nullopt;
     }
     if (options.logs.empty() && !options.help && !options.version) {
         error = "no LOG given";

@@ -14,6 +14,11 @@ struct DecodeOptions {
     bool quiet = false;
     bool merge = false; // leave out samples and frames that an earlier log held already
     bool jsonl = false; // the records as JSON Lines on standard output
+    // Forwarding frames with a known reception time to a telemetry server.
+    std::string forwardUrl; // empty: no forwarding
+    std::string callsign, latitude, longitude;
+    std::string noradId = "99999"; // the catalogue's placeholder until the satellite has its own
+    bool dryRun = false;           // print the requests instead of sending them
     bool help = false;
     bool version = false;
     std::vector<std::string> logs;

@@ -6,7 +6,11 @@
 #include "core/record_texts.h"
 #include "export/export_commands.h"
 #include "export/json_lines.h"
+#include "live/frame_forwarder.h"
+#include "live/sids_request.h"
 #include "platform/decimal_separator.h"
+
+#include <QCoreApplication>
 
 #include <cerrno>
 #include <climits>
@@ -24,7 +28,8 @@ namespace {
 using namespace tarvolin;
 
 constexpr const char* kUsage =
-    "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet] LOG...\n"
+    "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet]\n"
+    "                       [--forward URL --callsign CALL --lat LAT --lon LON] LOG...\n"
     "\n"
     "Reads the logs (KISS logs, frame files or HEX files; sorted by name, upper and lower case\n"
     "alike) into one table of whole-orbit-data records and writes files beside the last log:\n"
@@ -33,6 +38,9 @@ constexpr const char* kUsage =
     "  --tlm N     a report of record N, 1 being the first (NAME.tlm)\n"
     "  --jsonl     every record as a JSON object on a line of standard output\n"
     "  --merge     leave out samples and frames that an earlier log held already\n"
+    "  --forward URL --callsign CALL --lat LAT --lon LON [--norad ID] [--dry-run]\n"
+    "              send every frame with a known reception time, once, to a telemetry server\n"
+    "              (a SiDS form POST); --dry-run prints the requests instead\n"
     "  --quiet     no summary\n"
     "  --help      this text\n"
     "  --version   the program's version\n";
@@ -49,32 +57,32 @@ std::string AbsolutePath(const std::string& path) {
 void PrintSummary(std::FILE* out, const LoadReport& report, const ProgramState& state,
                   bool merged) {
     const auto& stats = report.stats;
-    const auto printf = [out](const char* format, auto... values) {
-        std::fprintf(out, format, values...);
-    };
-    printf("logs read:                %d\n", report.logsRead);
-    printf("frames listed:            %llu\n", static_cast<unsigned long long>(stats.framesListed));
-    printf("stamp frames:             %llu\n", static_cast<unsigned long long>(stats.stampFrames));
-    printf("whole-orbit-data frames:  %llu\n", static_cast<unsigned long long>(stats.wodFrames));
-    printf("records stored:           %d\n", state.records.RecordCount());
-    printf("records dropped at the 50,000 limit: %llu\n",
-           static_cast<unsigned long long>(stats.recordsDropped));
+    std::fprintf(out, "logs read:                %d\n", report.logsRead);
+    std::fprintf(out, "frames listed:            %llu\n",
+                 static_cast<unsigned long long>(stats.framesListed));
+    std::fprintf(out, "stamp frames:             %llu\n",
+                 static_cast<unsigned long long>(stats.stampFrames));
+    std::fprintf(out, "whole-orbit-data frames:  %llu\n",
+                 static_cast<unsigned long long>(stats.wodFrames));
+    std::fprintf(out, "records stored:           %d\n", state.records.RecordCount());
+    std::fprintf(out, "records dropped at the 50,000 limit: %llu\n",
+                 static_cast<unsigned long long>(stats.recordsDropped));
     if (stats.linesSkipped > 0) {
-        printf("lines without a frame:    %llu\n",
-               static_cast<unsigned long long>(stats.linesSkipped));
+        std::fprintf(out, "lines without a frame:    %llu\n",
+                     static_cast<unsigned long long>(stats.linesSkipped));
     }
     if (merged) {
-        printf("duplicates dropped:       %llu records, %llu frames\n",
-               static_cast<unsigned long long>(stats.recordsMerged),
-               static_cast<unsigned long long>(stats.framesMerged));
-        printf("records sharing a time with other values (kept): %llu\n",
-               static_cast<unsigned long long>(stats.recordConflicts));
+        std::fprintf(out, "duplicates dropped:       %llu records, %llu frames\n",
+                     static_cast<unsigned long long>(stats.recordsMerged),
+                     static_cast<unsigned long long>(stats.framesMerged));
+        std::fprintf(out, "records sharing a time with other values (kept): %llu\n",
+                     static_cast<unsigned long long>(stats.recordConflicts));
     }
     if (const auto range = RecordTimeRange(state.records)) {
-        printf("time span:                %s -> %s\n", RecordTimeText(range->first).c_str(),
-               RecordTimeText(range->second).c_str());
+        std::fprintf(out, "time span:                %s -> %s\n",
+                     RecordTimeText(range->first).c_str(), RecordTimeText(range->second).c_str());
     } else {
-        printf("time span:                no records\n");
+        std::fprintf(out, "time span:                no records\n");
     }
 }
 
@@ -96,6 +104,36 @@ int FinishOutput(int status) {
         return status == 0 ? 1 : status;
     }
     return status;
+}
+
+bool Forward(const DecodeOptions& options, const std::vector<ReceivedFrame>& frames, int argc,
+             char** argv) {
+    const StationSettings station{options.callsign, options.latitude, options.longitude,
+                                  options.noradId};
+    if (options.dryRun) {
+        for (const ReceivedFrame& frame : frames) {
+            std::fprintf(gMessages, "POST %s\n%s\n", options.forwardUrl.c_str(),
+                         SidsFormBody(station, frame).c_str());
+        }
+        return true;
+    }
+    ForwardLedger ledger(ForwardLedger::DefaultPath());
+    if (!ledger.Loaded()) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", ledger.Error().c_str());
+        return false;
+    }
+    QCoreApplication application(argc, argv); // Qt Network needs one
+    const ForwardReport report = ForwardFrames(options.forwardUrl, station, frames, ledger);
+    std::fprintf(gMessages, "frames forwarded:         %zu (%zu sent before)\n", report.sent,
+                 report.sentBefore);
+    if (!report.error.empty()) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: %zu frames could not be forwarded to %s: %s; they are sent "
+                     "on the next run\n",
+                     report.notSent, options.forwardUrl.c_str(), report.error.c_str());
+        return false;
+    }
+    return true;
 }
 
 int Run(int argc, char** argv) {
@@ -139,6 +177,12 @@ int Run(int argc, char** argv) {
                 path.c_str(), static_cast<unsigned long long>(stats.recordsDropped), kMaxRecords);
         }
     };
+    std::vector<ReceivedFrame> toForward;
+    if (!options->forwardUrl.empty()) {
+        load.receivedFrame = [&toForward](std::span<const std::uint8_t> frame, std::int64_t ms) {
+            toForward.push_back({{frame.begin(), frame.end()}, ms});
+        };
+    }
     const LoadReport report = OpenLogs(*state, logs, load);
     if (!options->quiet) {
         PrintSummary(gMessages, report, *state, options->merge);
@@ -190,6 +234,9 @@ int Run(int argc, char** argv) {
         const RecordTexts texts =
             RecordDisplayTexts(state->records.Slot(*options->tlmRecord), separator);
         ok = Report(WriteTlmFile(texts, state->currentLogPath, state->logFilesRead)) && ok;
+    }
+    if (!options->forwardUrl.empty()) {
+        ok = Forward(*options, toForward, argc, argv) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -166,8 +166,7 @@ int main(int argc, char** argv) {
         {"BM_ReadAndDecode/real_time", "BM_PlainBufferedRead/real_time", "bytes_per_second", 1000},
         {"BM_ReadAndDecodeWithoutFrameList/real_time", "BM_PlainBufferedRead/real_time",
          "bytes_per_second", 1000},
-        {"BM_HexExport/real_time", "BM_PlainWriteOfHexSizedText/real_time", "bytes_per_second",
-         0},
+        {"BM_HexExport/real_time", "BM_PlainWriteOfHexSizedText/real_time", "bytes_per_second", 0},
         {"BM_CsvExport50000Records/real_time", "", "", 50},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -48,4 +48,22 @@ void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer) {
     buffer.length = length;
 }
 
+std::vector<std::uint8_t> UnescapedContent(std::span<const std::uint8_t> content) {
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(content.size());
+    for (std::size_t i = 0; i < content.size(); ++i) {
+        if (content[i] == kFesc && i + 1 < content.size() &&
+            (content[i + 1] == kTfend || content[i + 1] == kTfesc)) {
+            bytes.push_back(content[i + 1] == kTfend ? kFend : kFesc);
+            ++i;
+        } else if (content[i] == kFesc && i + 1 < content.size()) {
+            bytes.push_back(content[i]); // any other pair stays as it stands
+            bytes.push_back(content[++i]);
+        } else {
+            bytes.push_back(content[i]);
+        }
+    }
+    return bytes;
+}
+
 } // namespace tarvolin

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace tarvolin {
 
@@ -23,5 +24,8 @@ struct FrameBuffer {
 // FESC TFEND and FESC TFESC are translated; a FESC and the byte after it (whatever it is) stay as
 // they stand, as does a FESC at the end.
 void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer);
+
+// The whole unescaped content, by the same rule, whatever its length.
+std::vector<std::uint8_t> UnescapedContent(std::span<const std::uint8_t> content);
 
 } // namespace tarvolin

@@ -9,10 +9,12 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     // A stamp frame still passes through the buffer, as every frame does; it is only not listed
     // and never decoded.
     const bool stamp = !content.empty() && content[0] == kStampCommand;
+    bool duplicate = false;
     if (stamp) {
         ++stats_.stampFrames;
     } else if (merge_ != nullptr && !merge_->KeepFrame(content)) {
         ++stats_.framesMerged;
+        duplicate = true;
     } else {
         if (frameLines_ != nullptr) {
             frameLines_->Append(content);
@@ -35,6 +37,10 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     }
     const std::optional<std::int64_t> received = nextReceived_;
     nextReceived_.reset();
+    if (receivedFrame_ && received && !duplicate && !content.empty()) {
+        const std::vector<std::uint8_t> frame = UnescapedContent(content);
+        receivedFrame_(std::span(frame).subspan(1), *received);
+    }
     if (buffer_.length > kDecodeThreshold) {
         const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
         const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);

@@ -7,6 +7,7 @@
 #include "core/record_table.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 
@@ -34,6 +35,11 @@ class FrameHandler {
         nextReceived_ = receivedMs;
     }
     void CountSkippedLine() { ++stats_.linesSkipped; }
+    // Receives every data frame whose reception time is known (duplicates left out when
+    // merging): its unescaped bytes without the KISS command byte, and the time.
+    using ReceivedFrameSink =
+        std::function<void(std::span<const std::uint8_t> frame, std::int64_t receivedMs)>;
+    void SetReceivedFrameSink(ReceivedFrameSink sink) { receivedFrame_ = std::move(sink); }
     const LogStats& Stats() const { return stats_; }
 
   private:
@@ -42,6 +48,7 @@ class FrameHandler {
     RecordTable& records_;
     MergeFilter* merge_;
     std::optional<std::int64_t> nextReceived_;
+    ReceivedFrameSink receivedFrame_;
     LogStats stats_;
 };
 

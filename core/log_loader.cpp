@@ -50,6 +50,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         }
         FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
                              state.records, merge ? &*merge : nullptr);
+        handler.SetReceivedFrameSink(options.receivedFrame);
         const LogReadResult result = ReadLog(path, handler, options.progress);
         report.stats += handler.Stats();
         if (result.opened) {

@@ -40,6 +40,8 @@ struct LoadOptions {
     // While a log is read (see ReadProgress); false stops the loading within that log, after
     // which afterLog still runs for it.
     ReadProgress progress;
+    // Every data frame with a known reception time (see FrameHandler::SetReceivedFrameSink).
+    FrameHandler::ReceivedFrameSink receivedFrame;
 };
 
 // One Open command for a made choice: empties the record table, keeps the sorted choice as

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <string>
+#include <unordered_set>
+
+namespace tarvolin {
+
+// The record of frames already sent to a telemetry server, one key a line in a small file that
+// survives restarts, so that no frame is sent twice. A key is added only once the server has
+// taken the frame, and the line reaches the disk before the next frame is sent.
+class ForwardLedger {
+  public:
+    explicit ForwardLedger(std::string path);
+
+    // Whether the file could be read (a missing file is an empty ledger); why not, if not.
+    bool Loaded() const { return error_.empty(); }
+    const std::string& Error() const { return error_; }
+
+    bool Contains(const std::string& key) const { return keys_.contains(key); }
+    // False, with Error() set, when the line could not be written.
+    bool Add(const std::string& key);
+
+    // $XDG_STATE_HOME/tarvolin/forwarded-frames, or ~/.local/state/tarvolin/forwarded-frames.
+    static std::string DefaultPath();
+
+  private:
+    std::string path_;
+    std::unordered_set<std::string> keys_;
+    std::string error_;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,63 @@
+#include "live/sids_request.h"
+
+#include "export/json_lines.h"
+
+namespace tarvolin {
+namespace {
+
+std::string UpperHex(std::span<const std::uint8_t> bytes) {
+    std::string text;
+    text.reserve(bytes.size() * 2);
+    for (const std::uint8_t byte : bytes) {
+        text += "0123456789ABCDEF"[byte >> 4];
+        text += "0123456789ABCDEF"[byte & 0x0F];
+    }
+    return text;
+}
+
+// application/x-www-form-urlencoded: letters, digits and -._~ stay, everything else is %XX.
+std::string FormEncoded(const std::string& text) {
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        const bool plain = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+                           (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' ||
+                           byte == '_' || byte == '~';
+        if (plain) {
+            encoded += c;
+        } else {
+            encoded += '%';
+            encoded += "0123456789ABCDEF"[byte >> 4];
+            encoded += "0123456789ABCDEF"[byte & 0x0F];
+        }
+    }
+    return encoded;
+}
+
+} // namespace
+
+std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& frame) {
+    const std::pair<const char*, std::string> fields[] = {
+        {"noradID", station.noradId},
+        {"source", station.callsign},
+        {"timestamp", IsoUtcMilliseconds(frame.receivedMs)},
+        {"frame", UpperHex(frame.bytes)},
+        {"locator", "longLat"},
+        {"longitude", station.longitude},
+        {"latitude", station.latitude},
+    };
+    std::string body;
+    for (const auto& [name, value] : fields) {
+        if (!body.empty()) {
+            body += '&';
+        }
+        body.append(name).append("=").append(FormEncoded(value));
+    }
+    return body;
+}
+
+std::string ForwardKey(const ReceivedFrame& frame) {
+    return IsoUtcMilliseconds(frame.receivedMs) + " " + UpperHex(frame.bytes);
+}
+
+} // namespace tarvolin

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+// The receiving station, as a telemetry server of the SiDS kind wants it named.
+struct StationSettings {
+    std::string callsign;
+    std::string latitude;  // e.g. "48.1N"
+    std::string longitude; // e.g. "11.6E"
+    std::string noradId;
+};
+
+struct ReceivedFrame {
+    std::vector<std::uint8_t> bytes; // the AX.25 frame: unescaped, no KISS command byte
+    std::int64_t receivedMs = 0;     // milliseconds since 1970 UTC
+};
+
+// The form of one frame's report: noradID, source, timestamp (ISO 8601 UTC with milliseconds),
+// frame (upper-case hex), locator=longLat, longitude, latitude; every value percent-encoded.
+std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& frame);
+
+// What names a frame in the record of frames sent: its time and bytes.
+std::string ForwardKey(const ReceivedFrame& frame);
+
+} // namespace tarvolin

@@ -1,0 +1,108 @@
+// Forwarding frames to a telemetry server on this machine, through the real tool.
+#include "http_test_server.h"
+#include "test_support.h"
+#include "tool_runner.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+
+class ForwardTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir_;
+
+    void SetUp() override {
+        // Two frames with reception times (stamps), one without; the ledger lives in dir_.
+        testing::WriteBytes(
+            dir_ / "pass.kss",
+            Concat({KissFrame(samples::StampFrameContent(1725517464123)),
+                    testing::WodFrame(1, 1000),
+                    KissFrame(samples::StampFrameContent(1725517470000)),
+                    KissFrame(testing::Hex("00 86 A2 C0 DB 41")), testing::WodFrame(2, 9000)}));
+        ::setenv("XDG_STATE_HOME", dir_.Path().c_str(), 1);
+    }
+    void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
+
+    ToolRun Forward(const std::string& url, std::vector<std::string> more = {}) {
+        std::vector<std::string> args{"--quiet", "--forward", url,     "--callsign",
+                                      "QR5TV/1", "--lat",     "48.1N", "--lon",
+                                      "11.6E",   "--norad",   "43000"};
+        args.insert(args.end(), more.begin(), more.end());
+        args.emplace_back("pass.kss");
+        return RunTool(dir_, args);
+    }
+};
+
+TEST_F(ForwardTest, EachFrameWithATimeIsSentOnceAcrossRuns) {
+    testing::HttpTestServer server;
+    const ToolRun first = Forward(server.Url());
+    EXPECT_EQ(first.exitCode, 0) << first.err;
+    const auto bodies = server.Bodies();
+    ASSERT_EQ(bodies.size(), 2u);
+    // The first frame's form, its AX.25 bytes without the KISS command byte, unescaped.
+    EXPECT_TRUE(bodies[0].starts_with("noradID=43000&source=QR5TV%2F1&timestamp=2024-09-05T06%3A24%"
+                                      "3A24.123Z&frame=86A240404040E0"))
+        << bodies[0];
+    EXPECT_TRUE(bodies[0].ends_with("&locator=longLat&longitude=11.6E&latitude=48.1N"))
+        << bodies[0];
+    EXPECT_NE(bodies[1].find("&frame=86A2C0DB41&"), std::string::npos) << bodies[1];
+
+    const ToolRun again = Forward(server.Url());
+    EXPECT_EQ(again.exitCode, 0) << again.err;
+    EXPECT_EQ(server.Bodies().size(), 2u); // nothing sent twice
+}
+
+TEST_F(ForwardTest, AServerThatFailsKeepsTheFramesForTheNextRun) {
+    testing::HttpTestServer server(500);
+    const ToolRun failed = Forward(server.Url());
+    EXPECT_EQ(failed.exitCode, 1);
+    EXPECT_NE(failed.err.find("2 frames could not be forwarded to " + server.Url() +
+                              ": the server answered HTTP 500"),
+              std::string::npos)
+        << failed.err;
+    server.SetStatus(200);
+    const ToolRun later = Forward(server.Url());
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(server.Bodies().size(), 2u);
+}
+
+TEST_F(ForwardTest, NobodyListeningIsSaidAndDryRunSendsNothing) {
+    const ToolRun refused = Forward("http://127.0.0.1:1/telemetry");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("2 frames could not be forwarded"), std::string::npos)
+        << refused.err;
+
+    testing::HttpTestServer server;
+    const ToolRun dry = Forward(server.Url(), {"--dry-run"});
+    EXPECT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(dry.out.find("POST " + server.Url() + "\nnoradID=43000&"), 0u) << dry.out;
+    EXPECT_TRUE(server.Bodies().empty());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvolin/forwarded-frames"));
+}
+
+TEST(ForwardOptions, NeedTheStationAndAWebAddress) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "pass.kss", testing::WodFrame(1, 1000));
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"--forward", "http://127.0.0.1:9/", "pass.kss"}, "needs --callsign, --lat and --lon"},
+        {{"--forward", "file:///etc/passwd", "--callsign", "C", "--lat", "1N", "--lon", "1E",
+          "pass.kss"},
+         "needs an http:// or https:// address"},
+        {{"--dry-run", "pass.kss"}, "--dry-run goes with --forward"},
+        {{"--callsign"}, "--callsign needs a value"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ToolRun run = RunTool(dir, args);
+        EXPECT_EQ(run.exitCode, 2) << message;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
+
+} // namespace
+} // namespace tarvolin
