@@ -30,7 +30,8 @@ class FileDescriptor {
 
 } // namespace
 
-LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
+LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink,
+                          const ReadProgress& progress) {
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
@@ -60,7 +61,8 @@ LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
         KissStreamReader reader(sink);
         constexpr std::size_t kChunk = std::size_t{1} << 20;
         std::vector<std::uint8_t> buffer(kChunk);
-        std::uint64_t left = static_cast<std::uint64_t>(info.st_size);
+        const auto size = static_cast<std::uint64_t>(info.st_size);
+        std::uint64_t left = size;
         while (left > 0) {
             const ssize_t got =
                 ::read(file.Get(), buffer.data(),
@@ -80,8 +82,14 @@ LogReadResult ReadKissLog(const std::string& path, const FrameSink& sink) {
             }
             reader.Feed({buffer.data(), static_cast<std::size_t>(got)});
             left -= static_cast<std::uint64_t>(got);
+            if (progress && !progress(size - left, size)) {
+                result.stopped = true;
+                break;
+            }
         }
-        reader.Finish();
+        if (!result.stopped) {
+            reader.Finish();
+        }
     } catch (const std::bad_alloc&) {
         // What was read before stays; the frame in hand is lost.
         result.error = "not enough memory";

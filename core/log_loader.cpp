@@ -46,7 +46,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         }
         FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
                              state.records);
-        const LogReadResult result = ReadKissLog(path, std::ref(handler));
+        const LogReadResult result = ReadKissLog(path, std::ref(handler), options.progress);
         report.stats += handler.Stats();
         if (result.opened) {
             state.logFilesRead.push_back(result.file);
@@ -58,6 +58,9 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
             report.failed = true;
             report.failedPath = path;
             report.reason = result.error;
+            break;
+        }
+        if (result.stopped) {
             break;
         }
         ++report.logsRead;

@@ -33,6 +33,9 @@ struct LoadOptions {
     std::function<bool(const std::string& path)> beforeLog;
     // After each log whose reading began, with what it found.
     std::function<void(const std::string& path, const LogStats& stats)> afterLog;
+    // While a log is read (see ReadProgress); false stops the loading within that log, after
+    // which afterLog still runs for it. Initialised: designated initialisers may leave it out.
+    ReadProgress progress = {};
 };
 
 // One Open command for a made choice: empties the record table, keeps the sorted choice as
