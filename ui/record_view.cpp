@@ -19,6 +19,16 @@ namespace {
 
 const QColor kHighlight(255, 255, 192);
 
+// Call signs come from any bytes a log holds: what cannot be printed shows as ".".
+QString PrintableCallSigns(const std::string& callSigns) {
+    QString text;
+    for (const char c : callSigns) {
+        const auto code = static_cast<unsigned char>(c);
+        text += code >= 0x20 && code < 0x7F ? QChar(code) : QChar('.');
+    }
+    return text;
+}
+
 void SetBoxColour(QLineEdit* box, const QColor& colour) {
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, colour);
@@ -77,8 +87,7 @@ void MainWindow::SelectChannel(int index) {
 }
 
 void MainWindow::RefreshAfterLoad() {
-    callSignsLabel_->setText(
-        QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
+    callSignsLabel_->setText(PrintableCallSigns(callSigns_));
     channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
     OnScrollBarMoved();

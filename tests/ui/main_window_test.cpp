@@ -601,6 +601,41 @@ class MainWindowTest : public QObject {
                                           "file in its folder (Not a directory)"));
     }
 
+    void callSignsShowWhatCannotBePrinted() {
+        testing::Bytes content = testing::WodContent(1, 1000, testing::kExampleSample);
+        content[8] = 0x02;  // a control character
+        content[9] = 0xFF;  // beyond ASCII
+        content[10] = 0xFE; // DEL
+        testing::WriteBytes(*dir_ / "odd.kss", KissFrame(content));
+        Open({Path("odd.kss")});
+        QCOMPARE(LabelText("callSignsLabel"), QString("...1   -> CQ    "));
+    }
+
+    void infoCaptionsStandClearOfTheirAddresses_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("homepage") << "homepageCaption"
+                                  << "homepageLabel";
+        QTest::newRow("e-mail") << "emailCaption"
+                                << "emailLabel";
+    }
+
+    void infoCaptionsStandClearOfTheirAddresses() {
+        QFETCH(QString, caption);
+        QFETCH(QString, address);
+        Trigger("infoAction");
+        InfoDialog* info = window_->CurrentInfoDialog();
+        const QLabel* captionLabel = Find<QLabel>(info, caption);
+        const QLabel* addressLabel = Find<QLabel>(info, address);
+        const QFontMetrics metrics = captionLabel->fontMetrics();
+        const int textEnd = captionLabel->x() + metrics.horizontalAdvance(captionLabel->text());
+        QVERIFY2(textEnd + metrics.horizontalAdvance(' ') <= addressLabel->x(),
+                 qPrintable(QString("text ends at %1, the address starts at %2")
+                                .arg(textEnd)
+                                .arg(addressLabel->x())));
+        QVERIFY(captionLabel->geometry().right() < addressLabel->x());
+    }
+
     void theChartIsDrawn() {
         Open({Path("a.kss"), Path("B.kss")});
         window_->show();
