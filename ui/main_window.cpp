@@ -6,6 +6,7 @@
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
 #include "ui/qt_helpers.h"
+#include "ui/record_scroll_bar.h"
 #include "ui/satellite_picture.h"
 
 #include <QApplication>
@@ -22,7 +23,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 
 namespace tarvolin {
 namespace {
@@ -170,16 +170,19 @@ void MainWindow::BuildControls() {
     recordCounter_->setAlignment(Qt::AlignRight);
     SetColours(recordCounter_, buttonFace, palette().color(QPalette::WindowText));
 
-    recordScrollBar_ = new QScrollBar(Qt::Horizontal, client);
+    recordScrollBar_ = new RecordScrollBar(client);
     recordScrollBar_->setObjectName("recordScrollBar");
     recordScrollBar_->setGeometry(TwipsRect(8880, 6240, 1335, 375));
     recordScrollBar_->setRange(1, 1);
     recordScrollBar_->setSingleStep(1);
     recordScrollBar_->setPageStep(1);
     recordScrollBar_->setTracking(false); // the view follows the thumb once it is released
-    recordScrollBar_->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
+
+    QWidget::setTabOrder(channelButtons_.back(), barsCheckBox_);
+    QWidget::setTabOrder(barsCheckBox_, screenshotButton_);
+    QWidget::setTabOrder(screenshotButton_, recordScrollBar_);
 }
 
 void MainWindow::BuildMenus() {

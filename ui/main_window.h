@@ -16,12 +16,12 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
-class QScrollBar;
 
 namespace tarvolin {
 
 class ChannelChart;
 class InfoDialog;
+class RecordScrollBar;
 
 // The main window: record view, channel chart, status line and the menus. Its parts carry
 // object names ("statusLine", "valueBox3", "openAction", ...) by which tests and tools find them.
@@ -80,7 +80,7 @@ class MainWindow : public QMainWindow {
     QPushButton* screenshotButton_ = nullptr;
     QLineEdit* statusLine_ = nullptr;
     QLineEdit* recordCounter_ = nullptr;
-    QScrollBar* recordScrollBar_ = nullptr;
+    RecordScrollBar* recordScrollBar_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* writeCsvAction_ = nullptr;

@@ -7,12 +7,12 @@
 #include "core/record_texts.h"
 #include "ui/channel_chart.h"
 #include "ui/qt_helpers.h"
+#include "ui/record_scroll_bar.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScrollBar>
 
 namespace tarvolin {
 namespace {

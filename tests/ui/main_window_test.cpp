@@ -120,6 +120,11 @@ class MainWindowTest : public QObject {
     }
     ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
     QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    [[nodiscard]] bool ShowActive() const {
+        window_->show();
+        window_->activateWindow();
+        return QTest::qWaitForWindowActive(window_.get());
+    }
     QCheckBox* BarsCheckBox() const { return Find<QCheckBox>(window_.get(), "barsCheckBox"); }
     QPushButton* ScreenshotButton() const {
         return Find<QPushButton>(window_.get(), "screenshotButton");
@@ -634,6 +639,74 @@ class MainWindowTest : public QObject {
                                 .arg(textEnd)
                                 .arg(addressLabel->x())));
         QVERIFY(captionLabel->geometry().right() < addressLabel->x());
+    }
+
+    // Keyboard
+
+    void keysStepThroughTheRecords_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Right: next") << int(Qt::Key_Right) << 10 << 11;
+        QTest::newRow("Left: previous") << int(Qt::Key_Left) << 10 << 9;
+        QTest::newRow("Down: next") << int(Qt::Key_Down) << 10 << 11;
+        QTest::newRow("Up: previous") << int(Qt::Key_Up) << 10 << 9;
+        QTest::newRow("Right at the end") << int(Qt::Key_Right) << 58 << 58;
+        QTest::newRow("Left at the start") << int(Qt::Key_Left) << 1 << 1;
+        QTest::newRow("Page Down: a frame on") << int(Qt::Key_PageDown) << 10 << 39;
+        QTest::newRow("Page Up: a frame back") << int(Qt::Key_PageUp) << 40 << 11;
+        QTest::newRow("Page Down near the end") << int(Qt::Key_PageDown) << 50 << 58;
+        QTest::newRow("Page Up near the start") << int(Qt::Key_PageUp) << 10 << 1;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 30 << 1;
+        QTest::newRow("End") << int(Qt::Key_End) << 10 << 58;
+    }
+
+    void keysStepThroughTheRecords() {
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Open({Path("a.kss"), Path("B.kss")});
+        ScrollBar()->setValue(from);
+        QTest::keyClick(ScrollBar(), static_cast<Qt::Key>(key));
+        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
+        QCOMPARE(LabelText("recordTimeLabel"),
+                 Q(RecordTimeText(window_->State().records.Slot(to).time)));
+    }
+
+    void tabFollowsReadingOrder() {
+        Open({Path("a.kss"), Path("B.kss")});
+        QVERIFY(ShowActive());
+        ChannelButton(3)->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> chain{QApplication::focusWidget()};
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == chain.front()) {
+                break;
+            }
+            chain.push_back(QApplication::focusWidget());
+        }
+        QStringList names;
+        for (const QWidget* widget : chain) {
+            names.push_back(widget->objectName());
+        }
+        QVERIFY2(names.contains("recordScrollBar") && names.contains("screenshotButton"),
+                 qPrintable(names.join(", ")));
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            const QPoint before = chain[i - 1]->mapTo(window_.get(), QPoint(0, 0));
+            const QPoint after = chain[i]->mapTo(window_.get(), QPoint(0, 0));
+            QVERIFY2(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()),
+                     qPrintable(names.join(", ")));
+        }
+    }
+
+    void focusedScrollBarShowsAFocusFrame() {
+        Open({Path("a.kss")});
+        QVERIFY(ShowActive());
+        ChannelButton(3)->setFocus();
+        const QImage unfocused = ScrollBar()->grab().toImage();
+        ScrollBar()->setFocus(Qt::TabFocusReason);
+        QVERIFY(ScrollBar()->hasFocus());
+        QVERIFY(ScrollBar()->grab().toImage() != unfocused);
     }
 
     void theChartIsDrawn() {
