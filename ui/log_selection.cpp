@@ -58,7 +58,7 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     }
     LoadOptions options;
     options.beforeLog = [this](const std::string& path) {
-        SetStatus(path);
+        SetStatus(path, path);
         // Once between two logs, so the window repaints and shows the log being read.
         QApplication::processEvents();
         return !exitRequested_;
@@ -78,10 +78,11 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     }
     loading_ = false;
     if (report.failed) {
-        SetStatus(report.failedPath + " could not be read: " + report.reason);
+        SetStatus(report.failedPath + " could not be read: " + report.reason, report.failedPath);
     } else if (report.stats.recordsDropped > 0) {
         SetStatus(state_.currentLogPath + ": " + std::to_string(report.stats.recordsDropped) +
-                  " records dropped, the table holds at most 50000");
+                      " records dropped, the table holds at most 50000",
+                  state_.currentLogPath);
     }
 }
 

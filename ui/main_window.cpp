@@ -8,6 +8,8 @@
 #include "ui/qt_helpers.h"
 #include "ui/record_scroll_bar.h"
 #include "ui/satellite_picture.h"
+#include "ui/status_line.h"
+#include "ui/text_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -48,8 +50,14 @@ void SetColours(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setPalette(palette);
 }
 
-QLineEdit* ReadOnlyBox(QWidget* parent, const QRect& place) {
-    auto* box = new QLineEdit(parent);
+// The widest texts the record view shows: a value of four digits and two decimals with its sign,
+// and the counter of a full table.
+const QString kWidestValue = "-8888.88";
+const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
+constexpr double kSmallestValuePoints = 6.0;
+
+template <typename Box = QLineEdit> Box* ReadOnlyBox(QWidget* parent, const QRect& place) {
+    auto* box = new Box(parent);
     box->setGeometry(place);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus); // its text can be selected and copied
@@ -160,7 +168,7 @@ void MainWindow::BuildControls() {
     connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::SaveScreenshot);
 
     const QColor buttonFace = palette().color(QPalette::Button);
-    statusLine_ = ReadOnlyBox(client, TwipsRect(720, 6240, 6735, 285));
+    statusLine_ = ReadOnlyBox<StatusLine>(client, TwipsRect(720, 6240, 6735, 285));
     statusLine_->setObjectName("statusLine");
     statusLine_->setFrame(false);
     SetColours(statusLine_, buttonFace, QColor(128, 128, 128));
@@ -180,9 +188,28 @@ void MainWindow::BuildControls() {
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
 
+    FitRecordView();
     QWidget::setTabOrder(channelButtons_.back(), barsCheckBox_);
     QWidget::setTabOrder(barsCheckBox_, screenshotButton_);
     QWidget::setTabOrder(screenshotButton_, recordScrollBar_);
+}
+
+// The layout was made for a narrower font than the platform's: the values and the counter must
+// still show whole.
+void MainWindow::FitRecordView() {
+    // Every value box in one font, small enough for the widest value of any channel.
+    const QFont valueFont =
+        FontFitting(valueBoxes_.front()->font(), kWidestValue,
+                    LineEditTextRoom(valueBoxes_.front()), kSmallestValuePoints);
+    for (QLineEdit* box : valueBoxes_) {
+        box->setFont(valueFont);
+    }
+    // The counter grows to the left as far as its widest text needs; the status line gives way.
+    const QRect counter = recordCounter_->geometry();
+    const int grow =
+        std::max(0, LineEditWidthFor(recordCounter_, kWidestCounter) - counter.width());
+    recordCounter_->setGeometry(counter.adjusted(-grow, 0, 0, 0));
+    statusLine_->setGeometry(statusLine_->geometry().adjusted(0, 0, -grow, 0));
 }
 
 void MainWindow::BuildMenus() {
@@ -213,8 +240,8 @@ void MainWindow::StartUp() {
     screenshotButton_->setVisible(config_.screenshotButtonShown);
 }
 
-void MainWindow::SetStatus(const std::string& text) {
-    statusLine_->setText(QString::fromStdString(text));
+void MainWindow::SetStatus(const std::string& text, const std::string& path) {
+    statusLine_->ShowMessage(QString::fromStdString(text), QString::fromStdString(path));
 }
 
 void MainWindow::Exit() {
@@ -227,9 +254,9 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::WriteCsvFile() {
-    SetStatus(tarvolin::WriteCsvFile(state_.records, state_.currentLogPath, state_.logFilesRead,
-                                     separator_)
-                  .status);
+    const ExportOutcome outcome = tarvolin::WriteCsvFile(state_.records, state_.currentLogPath,
+                                                         state_.logFilesRead, separator_);
+    SetStatus(outcome.status, outcome.path);
 }
 
 void MainWindow::WriteTlmFile() {
@@ -238,14 +265,17 @@ void MainWindow::WriteTlmFile() {
     for (std::size_t i = 0; i < texts.size(); ++i) {
         texts[i] = valueBoxes_[i]->text().toStdString();
     }
-    SetStatus(tarvolin::WriteTlmFile(texts, state_.currentLogPath, state_.logFilesRead).status);
+    const ExportOutcome outcome =
+        tarvolin::WriteTlmFile(texts, state_.currentLogPath, state_.logFilesRead);
+    SetStatus(outcome.status, outcome.path);
 }
 
 void MainWindow::WriteHexFile() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(tarvolin::WriteHexFile(state_.frameLines, state_.currentLogPath, state_.logFilesRead)
-                  .status);
+    const ExportOutcome outcome =
+        tarvolin::WriteHexFile(state_.frameLines, state_.currentLogPath, state_.logFilesRead);
     QApplication::restoreOverrideCursor();
+    SetStatus(outcome.status, outcome.path);
 }
 
 InfoDialog* MainWindow::CurrentInfoDialog() const {

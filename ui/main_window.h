@@ -22,6 +22,7 @@ namespace tarvolin {
 class ChannelChart;
 class InfoDialog;
 class RecordScrollBar;
+class StatusLine;
 
 // The main window: record view, channel chart, status line and the menus. Its parts carry
 // object names ("statusLine", "valueBox3", "openAction", ...) by which tests and tools find them.
@@ -61,9 +62,10 @@ class MainWindow : public QMainWindow {
 
   private:
     void BuildControls();
+    void FitRecordView();
     void BuildMenus();
     void StartUp();
-    void SetStatus(const std::string& text);
+    void SetStatus(const std::string& text, const std::string& path = {});
     void OnScrollBarMoved();
     void LoadSelectedLogs(const QStringList& chosen);
 
@@ -78,7 +80,7 @@ class MainWindow : public QMainWindow {
     ChannelChart* chart_ = nullptr;
     QCheckBox* barsCheckBox_ = nullptr;
     QPushButton* screenshotButton_ = nullptr;
-    QLineEdit* statusLine_ = nullptr;
+    StatusLine* statusLine_ = nullptr;
     QLineEdit* recordCounter_ = nullptr;
     RecordScrollBar* recordScrollBar_ = nullptr;
     QAction* openAction_ = nullptr;

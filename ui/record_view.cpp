@@ -55,6 +55,7 @@ void MainWindow::ShowRecord() {
     const RecordTexts texts = RecordDisplayTexts(record, separator_);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
+        valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
 }

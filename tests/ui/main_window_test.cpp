@@ -6,6 +6,7 @@
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,6 +90,24 @@ template <typename T> T* Find(const QObject* owner, const QString& name) {
     return part;
 }
 
+// Whether a line edit shows its whole text, neither end scrolled out of sight.
+bool ShowsWholeText(QLineEdit* box) {
+    box->grab(); // painting places the text as the box shows it
+    const int middle = box->height() / 2;
+    return box->cursorPositionAt(QPoint(1, middle)) == 0 &&
+           box->cursorPositionAt(QPoint(box->width() - 2, middle)) == box->text().size();
+}
+
+// A log of whole-orbit-data frames of the given sample, 29 records each.
+void WriteFrames(const std::string& path, int frames, std::uint32_t firstTime = 1000,
+                 const samples::WodSample& sample = testing::kExampleSample) {
+    testing::Bytes log;
+    for (int frame = 0; frame < frames; ++frame) {
+        AppendKissFrame(log, testing::WodContent(frame, firstTime + frame * 1740u, sample));
+    }
+    testing::WriteBytes(path, log);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -106,7 +125,9 @@ class MainWindowTest : public QObject {
     QString Path(const std::string& name) const { return Q(*dir_ / name); }
 
     void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
-    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->text(); }
+    // The whole message of the status line (it may show a shortened form).
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
+    QLineEdit* StatusLineBox() const { return Find<QLineEdit>(window_.get(), "statusLine"); }
     QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
     QString LabelText(const char* label) const {
         return Find<QLabel>(window_.get(), label)->text();
@@ -707,6 +728,135 @@ class MainWindowTest : public QObject {
         ScrollBar()->setFocus(Qt::TabFocusReason);
         QVERIFY(ScrollBar()->hasFocus());
         QVERIFY(ScrollBar()->grab().toImage() != unfocused);
+    }
+
+    // Value boxes and the counter
+
+    void valuesShowWholeWithTheirSign_data() {
+        QTest::addColumn<int>("currentByte");
+        QTest::addColumn<int>("fipexByte");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fipex");
+        QTest::newRow("most negative current") << 0 << 255 << "-2500.00"
+                                               << "6375.00";
+        QTest::newRow("a discharge current") << 19 << 0 << "-1941.18"
+                                             << "0.00";
+        QTest::newRow("largest current") << 255 << 1 << "5000.00"
+                                         << "25.00";
+    }
+
+    void valuesShowWholeWithTheirSign() {
+        QFETCH(int, currentByte);
+        QFETCH(int, fipexByte);
+        QFETCH(QString, current);
+        QFETCH(QString, fipex);
+        samples::WodSample sample = testing::kExampleSample;
+        sample.current = static_cast<std::uint8_t>(currentByte);
+        sample.fipex3v3 = static_cast<std::uint8_t>(fipexByte);
+        WriteFrames(*dir_ / "v.kss", 1, 1000, sample);
+        Open({Path("v.kss")});
+        ScrollBar()->setValue(2);
+        QCOMPARE(ValueBox(3)->text().replace(',', '.'), current);
+        QCOMPARE(ValueBox(4)->text().replace(',', '.'), fipex);
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            QVERIFY2(ShowsWholeText(ValueBox(channel)),
+                     qPrintable(QString("box %1 hides part of \"%2\"")
+                                    .arg(channel)
+                                    .arg(ValueBox(channel)->text())));
+        }
+    }
+
+    void counterShowsWholeWithAFullTable() {
+        WriteFrames(*dir_ / "full.kss", 1725); // 50025 records, 50000 stored
+        Open({Path("full.kss")});
+        QLineEdit* counter = Find<QLineEdit>(window_.get(), "recordCounter");
+        for (const int slot : {10, 9999, 50000}) {
+            ScrollBar()->setValue(slot);
+            QCOMPARE(Counter(), QString("#%1 / 50000").arg(slot));
+            QVERIFY2(ShowsWholeText(counter), qPrintable(Counter()));
+        }
+        QVERIFY(StatusLineBox()->geometry().right() < counter->geometry().left());
+    }
+
+    // Status line
+
+    void statusLineKeepsTheFileNameAndTheReason_data() {
+        QTest::addColumn<QString>("command"); // "open", "open missing" or "csv"
+        QTest::addColumn<QString>("name");    // the file the message names
+        QTest::addColumn<QString>("ending");  // what follows its name
+        QTest::newRow("log being read") << "open"
+                                        << "pass-03-10.kss"
+                                        << "";
+        QTest::newRow("log that cannot be read") << "open missing"
+                                                 << "pass-03-10.kss"
+                                                 << " could not be read: No such file or directory";
+        QTest::newRow("export written") << "csv"
+                                        << "pass-03-10.csv"
+                                        << " has been written";
+    }
+
+    void statusLineKeepsTheFileNameAndTheReason() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        std::string folder = dir_->Path();
+        for (const char* part : {"telemetry-of-the-tarvolin-satellite",
+                                 "received-at-the-northern"
+                                 "-ground-station",
+                                 "march-2018-whole-orbit-data"}) {
+            folder += std::string("/") + part;
+        }
+        std::filesystem::create_directories(folder);
+        const QString log = Q(folder) + "/pass-03-10.kss";
+        if (command != "open missing") {
+            WriteLog(log.toStdString(), {1000});
+        }
+        Open({log});
+        if (command == "csv") {
+            Trigger("writeCsvAction");
+        }
+        const QString whole = Q(folder) + "/" + name + ending;
+        QCOMPARE(StatusText(), whole);
+        const QString shown = StatusLineBox()->text();
+        QVERIFY2(shown.endsWith("/" + name + ending), qPrintable(shown));
+        QVERIFY2(shown.startsWith(whole.left(4)) && shown.contains(QChar(0x2026)),
+                 qPrintable(shown)); // the folder loses its middle
+        QVERIFY2(ShowsWholeText(StatusLineBox()), qPrintable(shown));
+    }
+
+    void statusTextFitsItsWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        const QString path = "/data/telemetry/received-at-the-northern-ground-station/pass.kss";
+        QTest::newRow("short enough") << "/data/pass.kss has been written"
+                                      << "/data/pass.kss" << 400;
+        QTest::newRow("long folder") << path + " could not be read: it is a folder" << path << 300;
+        QTest::newRow("name and reason alone too long")
+            << path + " could not be read: it is a folder" << path << 180;
+        QTest::newRow("reason alone too long")
+            << path + " could not be read: " + QString(80, 'x') << path << 200;
+        QTest::newRow("no path") << QString("no input file ") + QString(100, 'y') << "" << 150;
+    }
+
+    void statusTextFitsItsWidth() {
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        const QFontMetrics metrics(QApplication::font());
+        const QString fitted = FitStatusText(text, path, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+        if (metrics.horizontalAdvance(text) <= width) {
+            QCOMPARE(fitted, text);
+            return;
+        }
+        QVERIFY(fitted.contains(QChar(0x2026)));
+        // What follows the path stays whole as long as it takes at most half the width.
+        const QString reason = text.mid(text.indexOf(path) + path.size());
+        if (!path.isEmpty() && metrics.horizontalAdvance(reason) <= width / 2) {
+            QVERIFY2(fitted.endsWith(reason), qPrintable(fitted));
+            QVERIFY2(fitted.startsWith(path.left(2)), qPrintable(fitted));
+        }
     }
 
     void theChartIsDrawn() {
