@@ -3,6 +3,7 @@
 
 #include "core/log_loader.h"
 #include "ui/qt_helpers.h"
+#include "ui/when_shown.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -49,6 +50,10 @@ void MainWindow::OpenChosenLogs(const QStringList& paths) {
         box->clear();
     }
     LoadSelectedLogs(paths);
+}
+
+void MainWindow::OpenLogsWhenShown(const QStringList& paths) {
+    RunWhenShown(this, [this, paths] { OpenChosenLogs(paths); });
 }
 
 void MainWindow::LoadSelectedLogs(const QStringList& chosen) {

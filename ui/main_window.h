@@ -38,6 +38,8 @@ class MainWindow : public QMainWindow {
 
     // Opens the given logs as one Open command with this choice would (command line, drop).
     void OpenChosenLogs(const QStringList& paths);
+    // The same, once the window is on the screen and painted (logs named at start).
+    void OpenLogsWhenShown(const QStringList& paths);
 
     // Commands, as the menus and controls run them.
     void OpenLogsFromDialog();

@@ -98,6 +98,25 @@ bool ShowsWholeText(QLineEdit* box) {
            box->cursorPositionAt(QPoint(box->width() - 2, middle)) == box->text().size();
 }
 
+// Notes what note() says each time the watched widget paints.
+class PaintRecorder : public QObject {
+  public:
+    PaintRecorder(QWidget* watched, std::function<QString()> note)
+        : QObject(watched), note_(std::move(note)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            notes.push_back(note_());
+        }
+        return false;
+    }
+    QStringList notes;
+
+  private:
+    std::function<QString()> note_;
+};
+
 // A log of whole-orbit-data frames of the given sample, 29 records each.
 void WriteFrames(const std::string& path, int frames, std::uint32_t firstTime = 1000,
                  const samples::WodSample& sample = testing::kExampleSample) {
@@ -141,6 +160,7 @@ class MainWindowTest : public QObject {
     }
     ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
     QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    int RecordCount() const { return window_->State().records.RecordCount(); }
     [[nodiscard]] bool ShowActive() const {
         window_->show();
         window_->activateWindow();
@@ -857,6 +877,21 @@ class MainWindowTest : public QObject {
             QVERIFY2(fitted.endsWith(reason), qPrintable(fitted));
             QVERIFY2(fitted.startsWith(path.left(2)), qPrintable(fitted));
         }
+    }
+
+    // Start-up
+
+    void logsNamedAtStartWaitUntilTheWindowIsOnScreen() {
+        PaintRecorder status(StatusLineBox(), [this] {
+            return StatusText() + QString("|%1 records").arg(RecordCount());
+        });
+        window_->OpenLogsWhenShown({Path("a.kss")});
+        QCoreApplication::processEvents();
+        QCOMPARE(RecordCount(), 0); // nothing is read before the window is shown
+        window_->show();
+        QTRY_COMPARE(RecordCount(), 29);
+        QVERIFY2(status.notes.contains(Path("a.kss") + "|0 records"),
+                 qPrintable(status.notes.join(", ")));
     }
 
     void theChartIsDrawn() {
