@@ -6,6 +6,7 @@
 #include "ui/when_shown.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QLineEdit>
 
 namespace tarvolin {
@@ -68,26 +69,46 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
         QApplication::processEvents();
         return !exitRequested_;
     };
-    options.afterLog = [this](const std::string&, const LogStats& stats) {
-        // The label is set once the log has been read: the window is not redrawn while it reads.
-        if (stats.lastCallSigns) {
-            callSigns_.assign(CallSignsText(*stats.lastCallSigns));
-        }
-        RefreshAfterLoad();
+    options.afterLog = [this](const std::string& path, const LogStats& stats) {
+        AfterLog(path, stats);
     };
     loading_ = true;
+    logsLoaded_.clear();
+    droppedRecords_.clear();
+    callSigns_.clear(); // the call signs of this load's frames only
+    loadedLogsLabel_->clear();
+    loadedLogsLabel_->setToolTip({});
     LoadReport report;
     {
         BusyPointer busy;
         report = OpenLogs(state_, paths, options);
     }
     loading_ = false;
+    ReportLoad(report);
+}
+
+void MainWindow::AfterLog(const std::string& path, const LogStats& stats) {
+    logsLoaded_.push_back(QString::fromStdString(path));
+    if (stats.recordsDropped > 0) {
+        droppedRecords_.push_back({path, stats.recordsDropped});
+    }
+    // The label is set once the log has been read: the window is not redrawn while it reads.
+    if (stats.lastCallSigns) {
+        callSigns_.assign(CallSignsText(*stats.lastCallSigns));
+    }
+    RefreshAfterLoad();
+    loadedLogsLabel_->setText(LoadedLogsText(logsLoaded_, state_.records.RecordCount(),
+                                             loadedLogsLabel_->fontMetrics(),
+                                             loadedLogsLabel_->contentsRect().width()));
+    loadedLogsLabel_->setToolTip(logsLoaded_.join('\n'));
+}
+
+void MainWindow::ReportLoad(const LoadReport& report) {
     if (report.failed) {
         SetStatus(report.failedPath + " could not be read: " + report.reason, report.failedPath);
-    } else if (report.stats.recordsDropped > 0) {
-        SetStatus(state_.currentLogPath + ": " + std::to_string(report.stats.recordsDropped) +
-                      " records dropped, the table holds at most 50000",
-                  state_.currentLogPath);
+    } else if (!droppedRecords_.empty()) {
+        SetStatus(DroppedRecordsText(droppedRecords_),
+                  droppedRecords_.size() == 1 ? droppedRecords_.front().path : std::string());
     }
 }
 

@@ -230,6 +230,15 @@ void MainWindow::BuildMenus() {
     writeTlmAction_->setObjectName("writeTlmAction");
     writeHexAction_->setObjectName("writeHexAction");
     infoAction_->setObjectName("infoAction");
+
+    // What is loaded, at the right of the menu bar, in the room the menus leave: the menu bar
+    // lays its corner out once, so the label's width is fixed.
+    loadedLogsLabel_ = new QLabel(menuBar());
+    loadedLogsLabel_->setObjectName("loadedLogsLabel");
+    loadedLogsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
+    loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
+    menuBar()->setCornerWidget(loadedLogsLabel_, Qt::TopRightCorner);
 }
 
 void MainWindow::StartUp() {

@@ -2,12 +2,15 @@
 
 #include "core/program_state.h"
 #include "ui/config.h"
+#include "ui/load_messages.h"
 #include "ui/ui_seams.h"
 
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
+#include <string>
+#include <vector>
 
 class QAction;
 class QCheckBox;
@@ -23,6 +26,8 @@ class ChannelChart;
 class InfoDialog;
 class RecordScrollBar;
 class StatusLine;
+struct LoadReport;
+struct LogStats;
 
 // The main window: record view, channel chart, status line and the menus. Its parts carry
 // object names ("statusLine", "valueBox3", "openAction", ...) by which tests and tools find them.
@@ -70,6 +75,8 @@ class MainWindow : public QMainWindow {
     void SetStatus(const std::string& text, const std::string& path = {});
     void OnScrollBarMoved();
     void LoadSelectedLogs(const QStringList& chosen);
+    void AfterLog(const std::string& path, const LogStats& stats);
+    void ReportLoad(const LoadReport& report);
 
     std::array<QRadioButton*, 9> channelButtons_{};
     std::array<QLineEdit*, 9> valueBoxes_{};
@@ -85,6 +92,7 @@ class MainWindow : public QMainWindow {
     StatusLine* statusLine_ = nullptr;
     QLineEdit* recordCounter_ = nullptr;
     RecordScrollBar* recordScrollBar_ = nullptr;
+    QLabel* loadedLogsLabel_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* writeCsvAction_ = nullptr;
@@ -98,6 +106,9 @@ class MainWindow : public QMainWindow {
     char separator_ = '.';
     bool loading_ = false;
     bool exitRequested_ = false;
+    // The logs of the load in hand read so far, and the records each could not store.
+    QStringList logsLoaded_;
+    std::vector<DroppedRecords> droppedRecords_;
     std::string callSigns_;
     QPointer<InfoDialog> infoDialog_;
 };

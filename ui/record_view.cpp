@@ -93,11 +93,13 @@ void MainWindow::RefreshAfterLoad() {
     SelectChannel(kBatteryCurrentChannel);
     OnScrollBarMoved();
     const auto& points = chart_->ChartPoints();
-    if (!points.empty()) {
-        timeSpanLabel_->setText(
-            "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
-            QString::fromStdString(RecordTimeText(points.back().time)));
+    if (points.empty()) {
+        timeSpanLabel_->clear(); // not the span of an earlier load
+        return;
     }
+    timeSpanLabel_->setText(
+        "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
+        QString::fromStdString(RecordTimeText(points.back().time)));
 }
 
 } // namespace tarvolin

@@ -894,6 +894,53 @@ class MainWindowTest : public QObject {
                  qPrintable(status.notes.join(", ")));
     }
 
+    // Loads: what they hold, their progress and how they stop
+
+    void droppedRecordsAreSaidForEachLog_data() {
+        QTest::addColumn<QStringList>("logs"); // name:frames, read in the order of their names
+        QTest::addColumn<QString>("status");   // {dir} stands for the folder
+        QTest::newRow("the log before the last")
+            << QStringList{"one:690", "three:690", "two:690", "zz-beacons:0"}
+            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000";
+        QTest::newRow("two logs")
+            << QStringList{"one:690", "three:690", "two:690", "u:10"}
+            << "10320 records dropped, the table holds at most 50000: two.kss 10030, u.kss 290";
+    }
+
+    void droppedRecordsAreSaidForEachLog() {
+        QFETCH(QStringList, logs);
+        QFETCH(QString, status);
+        QStringList paths;
+        for (const QString& log : logs) {
+            const QString name = log.section(':', 0, 0) + ".kss";
+            WriteFrames(*dir_ / name.toStdString(), log.section(':', 1).toInt());
+            paths.push_back(Path(name.toStdString()));
+        }
+        Open(paths);
+        QCOMPARE(RecordCount(), 50000);
+        QCOMPARE(StatusText(), QString(status).replace("{dir}", Q(dir_->Path())));
+    }
+
+    void whatIsLoadedStaysInView() {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Open({Path("B.kss"), Path("a.kss")});
+        QCOMPARE(LabelText("loadedLogsLabel"),
+                 QString::fromUtf8("a.kss + 1 more \u2014 58 records"));
+        const auto* loaded = Find<QLabel>(window_.get(), "loadedLogsLabel");
+        QVERIFY(loaded->isVisible());
+        QVERIFY2(loaded->fontMetrics().horizontalAdvance(loaded->text()) <=
+                     loaded->contentsRect().width(),
+                 qPrintable(QString::number(loaded->contentsRect().width())));
+        QVERIFY(!LabelText("timeSpanLabel").isEmpty());
+        QVERIFY(!LabelText("callSignsLabel").isEmpty());
+        testing::WriteBytes(*dir_ / "beacons.kss", testing::Hex("C0 00 41 C0"));
+        Open({Path("beacons.kss")});
+        QCOMPARE(LabelText("loadedLogsLabel"), QString::fromUtf8("beacons.kss \u2014 0 records"));
+        QCOMPARE(LabelText("timeSpanLabel"), QString()); // not the span of the earlier load
+        QCOMPARE(LabelText("callSignsLabel"), QString());
+    }
+
     void theChartIsDrawn() {
         Open({Path("a.kss"), Path("B.kss")});
         window_->show();
