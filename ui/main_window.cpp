@@ -5,6 +5,7 @@
 #include "platform/decimal_separator.h"
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
+#include "ui/load_progress.h"
 #include "ui/qt_helpers.h"
 #include "ui/record_scroll_bar.h"
 #include "ui/satellite_picture.h"
@@ -14,6 +15,7 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -188,10 +190,17 @@ void MainWindow::BuildControls() {
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
 
+    loadProgress_ = new LoadProgress(client);
+    loadProgress_->setObjectName("loadProgress");
+    loadProgress_->hide();
+    connect(loadProgress_, &LoadProgress::CancelRequested, this,
+            [this] { cancelRequested_ = true; });
+
     FitRecordView();
     QWidget::setTabOrder(channelButtons_.back(), barsCheckBox_);
     QWidget::setTabOrder(barsCheckBox_, screenshotButton_);
-    QWidget::setTabOrder(screenshotButton_, recordScrollBar_);
+    QWidget::setTabOrder(screenshotButton_, loadProgress_->CancelButton());
+    QWidget::setTabOrder(loadProgress_->CancelButton(), recordScrollBar_);
 }
 
 // The layout was made for a narrower font than the platform's: the values and the counter must
@@ -210,6 +219,10 @@ void MainWindow::FitRecordView() {
         std::max(0, LineEditWidthFor(recordCounter_, kWidestCounter) - counter.width());
     recordCounter_->setGeometry(counter.adjusted(-grow, 0, 0, 0));
     statusLine_->setGeometry(statusLine_->geometry().adjusted(0, 0, -grow, 0));
+    // While logs are read the progress takes the place of the counter and the scroll bar.
+    const QRect scrollBar = recordScrollBar_->geometry();
+    loadProgress_->setGeometry(
+        QRect(recordCounter_->geometry().topLeft(), scrollBar.bottomRight()));
 }
 
 void MainWindow::BuildMenus() {
@@ -263,12 +276,18 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::WriteCsvFile() {
+    if (HoldWhileReading(&MainWindow::WriteCsvFile)) {
+        return;
+    }
     const ExportOutcome outcome = tarvolin::WriteCsvFile(state_.records, state_.currentLogPath,
                                                          state_.logFilesRead, separator_);
     SetStatus(outcome.status, outcome.path);
 }
 
 void MainWindow::WriteTlmFile() {
+    if (HoldWhileReading(&MainWindow::WriteTlmFile)) {
+        return;
+    }
     // The report shows what the record view shows.
     RecordTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
@@ -280,6 +299,9 @@ void MainWindow::WriteTlmFile() {
 }
 
 void MainWindow::WriteHexFile() {
+    if (HoldWhileReading(&MainWindow::WriteHexFile)) {
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const ExportOutcome outcome =
         tarvolin::WriteHexFile(state_.frameLines, state_.currentLogPath, state_.logFilesRead);
@@ -298,6 +320,11 @@ void MainWindow::ShowInfo() {
     infoDialog_->show();
     infoDialog_->raise();
     infoDialog_->activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    exitRequested_ = exitRequested_ || loading_; // nobody sees the rest of a load
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -5,10 +5,12 @@
 #include "ui/load_messages.h"
 #include "ui/ui_seams.h"
 
+#include <QElapsedTimer>
 #include <QMainWindow>
 #include <QPointer>
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -24,6 +26,7 @@ namespace tarvolin {
 
 class ChannelChart;
 class InfoDialog;
+class LoadProgress;
 class RecordScrollBar;
 class StatusLine;
 struct LoadReport;
@@ -66,8 +69,11 @@ class MainWindow : public QMainWindow {
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
+    using Command = void (MainWindow::*)();
+
     void BuildControls();
     void FitRecordView();
     void BuildMenus();
@@ -75,8 +81,14 @@ class MainWindow : public QMainWindow {
     void SetStatus(const std::string& text, const std::string& path = {});
     void OnScrollBarMoved();
     void LoadSelectedLogs(const QStringList& chosen);
+    bool BeforeLog(const std::string& path);
     void AfterLog(const std::string& path, const LogStats& stats);
+    bool LogProgress(std::uint64_t bytesDone);
     void ReportLoad(const LoadReport& report);
+    // While a log is being read the table grows: a file command chosen then waits until the
+    // log has been read. True when the command was held back.
+    bool HoldWhileReading(Command command);
+    void RunHeldCommands();
 
     std::array<QRadioButton*, 9> channelButtons_{};
     std::array<QLineEdit*, 9> valueBoxes_{};
@@ -92,6 +104,7 @@ class MainWindow : public QMainWindow {
     StatusLine* statusLine_ = nullptr;
     QLineEdit* recordCounter_ = nullptr;
     RecordScrollBar* recordScrollBar_ = nullptr;
+    LoadProgress* loadProgress_ = nullptr;
     QLabel* loadedLogsLabel_ = nullptr;
     QAction* openAction_ = nullptr;
     QAction* exitAction_ = nullptr;
@@ -106,8 +119,16 @@ class MainWindow : public QMainWindow {
     char separator_ = '.';
     bool loading_ = false;
     bool exitRequested_ = false;
-    // The logs of the load in hand read so far, and the records each could not store.
+    bool cancelRequested_ = false; // stop once the log in hand has been read
+    bool readingLog_ = false;
+    std::vector<Command> heldCommands_;
+    // The load in hand: its logs, those read so far, bytes of the logs before the one in hand,
+    // and the records each log could not store.
+    int logCount_ = 0;
     QStringList logsLoaded_;
+    std::uint64_t bytesBeforeLog_ = 0;
+    std::uint64_t logBytes_ = 0;
+    QElapsedTimer sinceEvents_; // since the window last handled its events during a load
     std::vector<DroppedRecords> droppedRecords_;
     std::string callSigns_;
     QPointer<InfoDialog> infoDialog_;

@@ -14,6 +14,9 @@
 namespace tarvolin {
 
 void MainWindow::SaveScreenshot() {
+    if (HoldWhileReading(&MainWindow::SaveScreenshot)) {
+        return;
+    }
     if (state_.currentLogPath.empty()) {
         SetStatus(std::string(kNoInputFile));
         return;

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -160,6 +161,9 @@ class MainWindowTest : public QObject {
     }
     ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
     QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    QProgressBar* ProgressBar() const {
+        return Find<QProgressBar>(window_.get(), "loadProgressBar");
+    }
     int RecordCount() const { return window_->State().records.RecordCount(); }
     [[nodiscard]] bool ShowActive() const {
         window_->show();
@@ -939,6 +943,104 @@ class MainWindowTest : public QObject {
         QCOMPARE(LabelText("loadedLogsLabel"), QString::fromUtf8("beacons.kss \u2014 0 records"));
         QCOMPARE(LabelText("timeSpanLabel"), QString()); // not the span of the earlier load
         QCOMPARE(LabelText("callSignsLabel"), QString());
+    }
+
+    void progressShowsWhileLogsAreRead() {
+        WriteFrames(*dir_ / "c.kss", 100);
+        struct Seen {
+            int value;
+            bool shown;
+            QString text;
+        };
+        QList<Seen> seen;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            seen.push_back(
+                {value, ProgressBar()->isVisibleTo(window_.get()), ProgressBar()->text()});
+        });
+        Open({Path("c.kss"), Path("a.kss")});
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(std::all_of(seen.begin(), seen.end(), [](const Seen& s) { return s.shown; }));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end(),
+                               [](const Seen& a, const Seen& b) { return a.value < b.value; }));
+        QCOMPARE(seen.back().value, ProgressBar()->maximum());
+        QVERIFY2(seen.front().text.startsWith("1 of 2"), qPrintable(seen.front().text));
+        QVERIFY2(seen.back().text.startsWith("2 of 2"), qPrintable(seen.back().text));
+        QVERIFY(!ProgressBar()->isVisibleTo(window_.get()));
+        QVERIFY(ScrollBar()->isVisibleTo(window_.get()));
+        QVERIFY(Find<QLineEdit>(window_.get(), "recordCounter")->isVisibleTo(window_.get()));
+    }
+
+    void cancelStopsOnceTheLogInHandIsRead_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+
+    void cancelStopsOnceTheLogInHandIsRead() {
+        QFETCH(bool, escape);
+        WriteLog(*dir_ / "c.kss", {100000});
+        QVERIFY(ShowActive());
+        bool cancelled = false;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (value > 0 && !cancelled) { // a.kss is being read
+                cancelled = true;
+                if (escape) {
+                    QTest::keyClick(window_.get(), Qt::Key_Escape);
+                } else {
+                    Find<QPushButton>(window_.get(), "cancelLoadButton")->click();
+                }
+            }
+        });
+        Open({Path("a.kss"), Path("B.kss"), Path("c.kss")});
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(),
+                 Path("a.kss") + ": reading cancelled after this log, 1 of 3 logs read");
+        QCOMPARE(LabelText("loadedLogsLabel"), QString::fromUtf8("a.kss \u2014 29 records"));
+        Open({Path("B.kss")}); // the next load is not cancelled
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(), Path("B.kss"));
+    }
+
+    void fileCommandsChosenWhileALogIsReadWaitForIt() {
+        // A record frame, more than a piece of bytes outside any frame, another record frame.
+        testing::Bytes log = testing::WodFrame(1, 1000);
+        log.insert(log.end(), 3 << 19, 'A');
+        log.push_back(0xC0);
+        const testing::Bytes last = testing::WodFrame(2, 5000);
+        log.insert(log.end(), last.begin(), last.end());
+        testing::WriteBytes(*dir_ / "a-big.kss", log);
+        int recordsWhenChosen = -1;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (value > 0 && recordsWhenChosen < 0) {
+                recordsWhenChosen = RecordCount();
+                Trigger("writeCsvAction");
+            }
+        });
+        Open({Path("B.kss"), Path("a-big.kss")});
+        QCOMPARE(recordsWhenChosen, 29);
+        const std::string csv = testing::ReadText(*dir_ / "a-big.csv");
+        QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 1 + 58); // the whole log
+        QCOMPARE(RecordCount(), 87);
+    }
+
+    void exitWhileALogIsReadStopsAtOnce() {
+        testing::Bytes log = testing::WodFrame(1, 1000);
+        log.insert(log.end(), 3 << 19, 'A');
+        log.push_back(0xC0);
+        const testing::Bytes last = testing::WodFrame(2, 5000);
+        log.insert(log.end(), last.begin(), last.end());
+        testing::WriteBytes(*dir_ / "a-big.kss", log);
+        window_->show();
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(),
+                         [this](int value) {
+                             if (value > 0) {
+                                 Trigger("exitAction");
+                             }
+                         });
+        Open({Path("B.kss"), Path("a-big.kss")});
+        QCOMPARE(RecordCount(), 29); // neither the second frame of a-big.kss nor B.kss is read
+        QCOMPARE(window_->State().currentLogPath, *dir_ / "a-big.kss");
+        QVERIFY(!window_->isVisible());
     }
 
     void theChartIsDrawn() {
