@@ -236,6 +236,10 @@ void MainWindow::BuildMenus() {
     writeTlmAction_ = tlmFileMenu->addAction("Write T&LM File", this, &MainWindow::WriteTlmFile);
     writeHexAction_ = tlmFileMenu->addAction("Write &HEX File (upload mission website)", this,
                                              &MainWindow::WriteHexFile);
+    QMenu* viewMenu = menuBar()->addMenu("&View");
+    viewMenu->setObjectName("viewMenu");
+    goToAction_ = viewMenu->addAction("&Go to Record...", this, &MainWindow::GoToRecord);
+    goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     openAction_->setObjectName("openAction");
     exitAction_->setObjectName("exitAction");
@@ -243,6 +247,7 @@ void MainWindow::BuildMenus() {
     writeTlmAction_->setObjectName("writeTlmAction");
     writeHexAction_->setObjectName("writeHexAction");
     infoAction_->setObjectName("infoAction");
+    goToAction_->setObjectName("goToAction");
 
     // What is loaded, at the right of the menu bar, in the room the menus leave: the menu bar
     // lays its corner out once, so the label's width is fixed.

@@ -57,6 +57,7 @@ class MainWindow : public QMainWindow {
     void WriteHexFile();
     void ShowInfo();
     void SaveScreenshot();
+    void GoToRecord();
 
     // The record view.
     void ShowRecord();
@@ -112,6 +113,7 @@ class MainWindow : public QMainWindow {
     QAction* writeTlmAction_ = nullptr;
     QAction* writeHexAction_ = nullptr;
     QAction* infoAction_ = nullptr;
+    QAction* goToAction_ = nullptr;
 
     ProgramState state_;
     Config config_;

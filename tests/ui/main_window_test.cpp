@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +35,8 @@ struct Recorder {
     QStringList messages; // "title|text"
     QStringList launches; // "program arguments..."
     bool converterStarts = true;
+    std::optional<QString> nextAnswer; // what the user types when asked, empty for Cancel
+    QStringList questions;             // "title|proposed text"
 };
 
 UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
@@ -49,6 +52,11 @@ UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
     seams.showMessage = [&recorder](QWidget*, const QString& title, const QString& text,
                                     QMessageBox::Icon) {
         recorder.messages.push_back(title + "|" + text);
+    };
+    seams.askText = [&recorder](QWidget*, const QString& title, const QString&,
+                                const QString& text) {
+        recorder.questions.push_back(title + "|" + text);
+        return recorder.nextAnswer;
     };
     seams.programFolder = programFolder;
     return seams;
@@ -1041,6 +1049,78 @@ class MainWindowTest : public QObject {
         QCOMPARE(RecordCount(), 29); // neither the second frame of a-big.kss nor B.kss is read
         QCOMPARE(window_->State().currentLogPath, *dir_ / "a-big.kss");
         QVERIFY(!window_->isVisible());
+    }
+
+    // Go to a record
+
+    void goToShowsTheNearestRecord_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("to");
+        // a.kss: 11.03.2018 16:13:20 to 16:41:20, records 1 to 29; B.kss: 10.03.2018 12:26:40
+        // to 12:54:40, records 30 to 58; a minute apart.
+        QTest::newRow("record number") << 1 << "30" << 30;
+        QTest::newRow("with blanks") << 1 << " 7 " << 7;
+        QTest::newRow("beyond the last") << 1 << "99999999999999999999" << 58;
+        QTest::newRow("zero") << 20 << "0" << 1;
+        QTest::newRow("exact time") << 1 << "10.03.2018 12:30:40" << 34;
+        QTest::newRow("nearest time") << 1 << "11.03.2018 16:20:55" << 9;
+        QTest::newRow("equally near: the first") << 1 << "10.03.2018 12:31:10" << 34;
+        QTest::newRow("before all") << 40 << "01.01.2000 00:00:00" << 30;
+        QTest::newRow("time on the day on view") << 40 << "12:40:40" << 44;
+        QTest::newRow("time on another day on view") << 2 << "16:40:40" << 28;
+    }
+
+    void goToShowsTheNearestRecord() {
+        QFETCH(int, from);
+        QFETCH(QString, answer);
+        QFETCH(int, to);
+        Open({Path("a.kss"), Path("B.kss")});
+        ScrollBar()->setValue(from);
+        recorder_.nextAnswer = answer;
+        Trigger("goToAction");
+        QCOMPARE(recorder_.questions,
+                 QStringList{"Go to Record|" +
+                             Q(RecordTimeText(window_->State().records.Slot(from).time))});
+        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
+    }
+
+    void goToLeavesTheViewAloneWhenItCannot_data() {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("cancelled") << std::optional<QString>() << "{a}";
+        QTest::newRow("not a time") << std::optional<QString>("yesterday")
+                                    << "\"yesterday\" is neither a record number nor a time like "
+                                       "10.03.2018 12:26:40";
+        QTest::newRow("no such date") << std::optional<QString>("31.02.2018 10:00:00")
+                                      << "\"31.02.2018 10:00:00\" is neither a record number nor "
+                                         "a time like 10.03.2018 12:26:40";
+        QTest::newRow("no such time") << std::optional<QString>("24:00:00")
+                                      << "\"24:00:00\" is neither a record number nor a time like "
+                                         "10.03.2018 12:26:40";
+    }
+
+    void goToLeavesTheViewAloneWhenItCannot() {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, status);
+        Trigger("goToAction");
+        QCOMPARE(StatusText(), QString("no records to go to"));
+        QVERIFY(recorder_.questions.isEmpty());
+        Open({Path("a.kss")});
+        ScrollBar()->setValue(5);
+        recorder_.nextAnswer = answer;
+        Trigger("goToAction");
+        QCOMPARE(Counter(), QString("#5 / 29"));
+        QCOMPARE(StatusText(), QString(status).replace("{a}", Path("a.kss")));
+    }
+
+    void goToIsAViewCommandOnCtrlG() {
+        auto* action = Find<QAction>(window_.get(), "goToAction");
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+        auto* menu = Find<QMenu>(window_.get(), "viewMenu");
+        QCOMPARE(menu->title(), QString("&View"));
+        QVERIFY(menu->actions().contains(action));
+        QVERIFY(action->text().contains('&'));
     }
 
     void theChartIsDrawn() {
