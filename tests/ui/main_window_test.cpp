@@ -136,6 +136,17 @@ void WriteFrames(const std::string& path, int frames, std::uint32_t firstTime = 
     testing::WriteBytes(path, log);
 }
 
+// A record frame, 1.5 MiB outside any frame, another record frame: the reading reports its
+// progress after the first 1 MiB piece, between the two frames.
+void WriteLogWithAGap(const std::string& path) {
+    testing::Bytes log = testing::WodFrame(1, 1000);
+    log.insert(log.end(), 3 << 19, 'A');
+    log.push_back(0xC0);
+    const testing::Bytes last = testing::WodFrame(2, 5000);
+    log.insert(log.end(), last.begin(), last.end());
+    testing::WriteBytes(path, log);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -1010,13 +1021,7 @@ class MainWindowTest : public QObject {
     }
 
     void fileCommandsChosenWhileALogIsReadWaitForIt() {
-        // A record frame, more than a piece of bytes outside any frame, another record frame.
-        testing::Bytes log = testing::WodFrame(1, 1000);
-        log.insert(log.end(), 3 << 19, 'A');
-        log.push_back(0xC0);
-        const testing::Bytes last = testing::WodFrame(2, 5000);
-        log.insert(log.end(), last.begin(), last.end());
-        testing::WriteBytes(*dir_ / "a-big.kss", log);
+        WriteLogWithAGap(*dir_ / "a-big.kss");
         int recordsWhenChosen = -1;
         QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
             if (value > 0 && recordsWhenChosen < 0) {
@@ -1032,12 +1037,7 @@ class MainWindowTest : public QObject {
     }
 
     void exitWhileALogIsReadStopsAtOnce() {
-        testing::Bytes log = testing::WodFrame(1, 1000);
-        log.insert(log.end(), 3 << 19, 'A');
-        log.push_back(0xC0);
-        const testing::Bytes last = testing::WodFrame(2, 5000);
-        log.insert(log.end(), last.begin(), last.end());
-        testing::WriteBytes(*dir_ / "a-big.kss", log);
+        WriteLogWithAGap(*dir_ / "a-big.kss");
         window_->show();
         QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(),
                          [this](int value) {
