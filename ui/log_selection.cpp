@@ -14,6 +14,9 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include <algorithm>
+#include <utility>
+
 namespace tarvolin {
 
 namespace {
