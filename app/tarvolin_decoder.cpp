@@ -3,7 +3,6 @@
 
 #include <QApplication>
 #include <QFileInfo>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -29,7 +28,7 @@ int main(int argc, char** argv) {
     tarvolin::MainWindow window;
     window.show();
     if (!logs.isEmpty()) {
-        QTimer::singleShot(0, &window, [&window, logs] { window.OpenChosenLogs(logs); });
+        window.OpenLogsWhenShown(logs);
     }
     return QApplication::exec();
 }

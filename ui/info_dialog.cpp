@@ -77,12 +77,22 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     versionLabel_ = AddLabel(frame, "versionLabel", kVersionLine, 120, 240, 3135, 255, standard);
     versionLabel_->setAlignment(Qt::AlignCenter);
 
-    AddLabel(this, "homepageCaption", "Homepage:", 120, 2280, 855, 255, standard);
-    AddLabel(this, "homepageLabel", "qr5tv.example.org", 1080, 2280, 1815, 255,
-             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
-    AddLabel(this, "emailCaption", "e-mail:", 120, 2520, 615, 255, standard);
-    AddLabel(this, "emailLabel", "qr5tv@example.org", 1080, 2520, 1815, 255,
-             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+    const QLabel* homepageCaption =
+        AddLabel(this, "homepageCaption", "Homepage:", 120, 2280, 855, 255, standard);
+    QLabel* homepage = AddLabel(this, "homepageLabel", "qr5tv.example.org", 1080, 2280, 1815, 255,
+                                InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+    const QLabel* emailCaption =
+        AddLabel(this, "emailCaption", "e-mail:", 120, 2520, 615, 255, standard);
+    QLabel* email = AddLabel(this, "emailLabel", "qr5tv@example.org", 1080, 2520, 1815, 255,
+                             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+    // A caption that grew to its text pushes both addresses right, a blank's width clear of it.
+    const int linkLeft = std::max({homepage->x(),
+                                   homepageCaption->geometry().right() + 1 +
+                                       homepageCaption->fontMetrics().horizontalAdvance(' '),
+                                   emailCaption->geometry().right() + 1 +
+                                       emailCaption->fontMetrics().horizontalAdvance(' ')});
+    homepage->move(linkLeft, homepage->y());
+    email->move(linkLeft, email->y());
 
     auto* picture = new QLabel(this);
     picture->setObjectName("pictureLabel");

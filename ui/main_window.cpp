@@ -5,12 +5,17 @@
 #include "platform/decimal_separator.h"
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
+#include "ui/load_progress.h"
 #include "ui/qt_helpers.h"
+#include "ui/record_scroll_bar.h"
 #include "ui/satellite_picture.h"
+#include "ui/status_line.h"
+#include "ui/text_fit.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QCloseEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QGroupBox>
@@ -22,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
-#include <QScrollBar>
 
 namespace tarvolin {
 namespace {
@@ -48,8 +52,14 @@ void SetColours(QWidget* widget, const QColor& background, const QColor& text) {
     widget->setPalette(palette);
 }
 
-QLineEdit* ReadOnlyBox(QWidget* parent, const QRect& place) {
-    auto* box = new QLineEdit(parent);
+// The widest texts the record view shows: a value of four digits and two decimals with its sign,
+// and the counter of a full table.
+const QString kWidestValue = "-8888.88";
+const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
+constexpr double kSmallestValuePoints = 6.0;
+
+template <typename Box = QLineEdit> Box* ReadOnlyBox(QWidget* parent, const QRect& place) {
+    auto* box = new Box(parent);
     box->setGeometry(place);
     box->setReadOnly(true);
     box->setFocusPolicy(Qt::ClickFocus); // its text can be selected and copied
@@ -160,7 +170,7 @@ void MainWindow::BuildControls() {
     connect(screenshotButton_, &QPushButton::clicked, this, &MainWindow::SaveScreenshot);
 
     const QColor buttonFace = palette().color(QPalette::Button);
-    statusLine_ = ReadOnlyBox(client, TwipsRect(720, 6240, 6735, 285));
+    statusLine_ = ReadOnlyBox<StatusLine>(client, TwipsRect(720, 6240, 6735, 285));
     statusLine_->setObjectName("statusLine");
     statusLine_->setFrame(false);
     SetColours(statusLine_, buttonFace, QColor(128, 128, 128));
@@ -170,16 +180,49 @@ void MainWindow::BuildControls() {
     recordCounter_->setAlignment(Qt::AlignRight);
     SetColours(recordCounter_, buttonFace, palette().color(QPalette::WindowText));
 
-    recordScrollBar_ = new QScrollBar(Qt::Horizontal, client);
+    recordScrollBar_ = new RecordScrollBar(client);
     recordScrollBar_->setObjectName("recordScrollBar");
     recordScrollBar_->setGeometry(TwipsRect(8880, 6240, 1335, 375));
     recordScrollBar_->setRange(1, 1);
     recordScrollBar_->setSingleStep(1);
     recordScrollBar_->setPageStep(1);
     recordScrollBar_->setTracking(false); // the view follows the thumb once it is released
-    recordScrollBar_->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
+
+    loadProgress_ = new LoadProgress(client);
+    loadProgress_->setObjectName("loadProgress");
+    loadProgress_->hide();
+    connect(loadProgress_, &LoadProgress::CancelRequested, this,
+            [this] { cancelRequested_ = true; });
+
+    FitRecordView();
+    QWidget::setTabOrder(channelButtons_.back(), barsCheckBox_);
+    QWidget::setTabOrder(barsCheckBox_, screenshotButton_);
+    QWidget::setTabOrder(screenshotButton_, loadProgress_->CancelButton());
+    QWidget::setTabOrder(loadProgress_->CancelButton(), recordScrollBar_);
+}
+
+// The layout was made for a narrower font than the platform's: the values and the counter must
+// still show whole.
+void MainWindow::FitRecordView() {
+    // Every value box in one font, small enough for the widest value of any channel.
+    const QFont valueFont =
+        FontFitting(valueBoxes_.front()->font(), kWidestValue,
+                    LineEditTextRoom(valueBoxes_.front()), kSmallestValuePoints);
+    for (QLineEdit* box : valueBoxes_) {
+        box->setFont(valueFont);
+    }
+    // The counter grows to the left as far as its widest text needs; the status line gives way.
+    const QRect counter = recordCounter_->geometry();
+    const int grow =
+        std::max(0, LineEditWidthFor(recordCounter_, kWidestCounter) - counter.width());
+    recordCounter_->setGeometry(counter.adjusted(-grow, 0, 0, 0));
+    statusLine_->setGeometry(statusLine_->geometry().adjusted(0, 0, -grow, 0));
+    // While logs are read the progress takes the place of the counter and the scroll bar.
+    const QRect scrollBar = recordScrollBar_->geometry();
+    loadProgress_->setGeometry(
+        QRect(recordCounter_->geometry().topLeft(), scrollBar.bottomRight()));
 }
 
 void MainWindow::BuildMenus() {
@@ -193,6 +236,10 @@ void MainWindow::BuildMenus() {
     writeTlmAction_ = tlmFileMenu->addAction("Write T&LM File", this, &MainWindow::WriteTlmFile);
     writeHexAction_ = tlmFileMenu->addAction("Write &HEX File (upload mission website)", this,
                                              &MainWindow::WriteHexFile);
+    QMenu* viewMenu = menuBar()->addMenu("&View");
+    viewMenu->setObjectName("viewMenu");
+    goToAction_ = viewMenu->addAction("&Go to Record...", this, &MainWindow::GoToRecord);
+    goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     openAction_->setObjectName("openAction");
     exitAction_->setObjectName("exitAction");
@@ -200,6 +247,16 @@ void MainWindow::BuildMenus() {
     writeTlmAction_->setObjectName("writeTlmAction");
     writeHexAction_->setObjectName("writeHexAction");
     infoAction_->setObjectName("infoAction");
+    goToAction_->setObjectName("goToAction");
+
+    // What is loaded, at the right of the menu bar, in the room the menus leave: the menu bar
+    // lays its corner out once, so the label's width is fixed.
+    loadedLogsLabel_ = new QLabel(menuBar());
+    loadedLogsLabel_->setObjectName("loadedLogsLabel");
+    loadedLogsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
+    loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
+    menuBar()->setCornerWidget(loadedLogsLabel_, Qt::TopRightCorner);
 }
 
 void MainWindow::StartUp() {
@@ -210,8 +267,8 @@ void MainWindow::StartUp() {
     screenshotButton_->setVisible(config_.screenshotButtonShown);
 }
 
-void MainWindow::SetStatus(const std::string& text) {
-    statusLine_->setText(QString::fromStdString(text));
+void MainWindow::SetStatus(const std::string& text, const std::string& path) {
+    statusLine_->ShowMessage(QString::fromStdString(text), QString::fromStdString(path));
 }
 
 void MainWindow::Exit() {
@@ -224,25 +281,37 @@ void MainWindow::Exit() {
 }
 
 void MainWindow::WriteCsvFile() {
-    SetStatus(tarvolin::WriteCsvFile(state_.records, state_.currentLogPath, state_.logFilesRead,
-                                     separator_)
-                  .status);
+    if (HoldWhileReading(&MainWindow::WriteCsvFile)) {
+        return;
+    }
+    const ExportOutcome outcome = tarvolin::WriteCsvFile(state_.records, state_.currentLogPath,
+                                                         state_.logFilesRead, separator_);
+    SetStatus(outcome.status, outcome.path);
 }
 
 void MainWindow::WriteTlmFile() {
+    if (HoldWhileReading(&MainWindow::WriteTlmFile)) {
+        return;
+    }
     // The report shows what the record view shows.
     RecordTexts texts;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         texts[i] = valueBoxes_[i]->text().toStdString();
     }
-    SetStatus(tarvolin::WriteTlmFile(texts, state_.currentLogPath, state_.logFilesRead).status);
+    const ExportOutcome outcome =
+        tarvolin::WriteTlmFile(texts, state_.currentLogPath, state_.logFilesRead);
+    SetStatus(outcome.status, outcome.path);
 }
 
 void MainWindow::WriteHexFile() {
+    if (HoldWhileReading(&MainWindow::WriteHexFile)) {
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
-    SetStatus(tarvolin::WriteHexFile(state_.frameLines, state_.currentLogPath, state_.logFilesRead)
-                  .status);
+    const ExportOutcome outcome =
+        tarvolin::WriteHexFile(state_.frameLines, state_.currentLogPath, state_.logFilesRead);
     QApplication::restoreOverrideCursor();
+    SetStatus(outcome.status, outcome.path);
 }
 
 InfoDialog* MainWindow::CurrentInfoDialog() const {
@@ -256,6 +325,11 @@ void MainWindow::ShowInfo() {
     infoDialog_->show();
     infoDialog_->raise();
     infoDialog_->activateWindow();
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    exitRequested_ = exitRequested_ || loading_; // nobody sees the rest of a load
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -7,17 +7,27 @@
 #include "core/record_texts.h"
 #include "ui/channel_chart.h"
 #include "ui/qt_helpers.h"
+#include "ui/record_scroll_bar.h"
 
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
-#include <QScrollBar>
 
 namespace tarvolin {
 namespace {
 
 const QColor kHighlight(255, 255, 192);
+
+// Call signs come from any bytes a log holds: what cannot be printed shows as ".".
+QString PrintableCallSigns(const std::string& callSigns) {
+    QString text;
+    for (const char c : callSigns) {
+        const auto code = static_cast<unsigned char>(c);
+        text += code >= 0x20 && code < 0x7F ? QChar(code) : QChar('.');
+    }
+    return text;
+}
 
 void SetBoxColour(QLineEdit* box, const QColor& colour) {
     QPalette palette = box->palette();
@@ -45,6 +55,7 @@ void MainWindow::ShowRecord() {
     const RecordTexts texts = RecordDisplayTexts(record, separator_);
     for (std::size_t i = 0; i < texts.size(); ++i) {
         valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
+        valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
 }
@@ -77,17 +88,18 @@ void MainWindow::SelectChannel(int index) {
 }
 
 void MainWindow::RefreshAfterLoad() {
-    callSignsLabel_->setText(
-        QString::fromLatin1(callSigns_.data(), static_cast<qsizetype>(callSigns_.size())));
+    callSignsLabel_->setText(PrintableCallSigns(callSigns_));
     channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
     OnScrollBarMoved();
     const auto& points = chart_->ChartPoints();
-    if (!points.empty()) {
-        timeSpanLabel_->setText(
-            "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
-            QString::fromStdString(RecordTimeText(points.back().time)));
+    if (points.empty()) {
+        timeSpanLabel_->clear(); // not the span of an earlier load
+        return;
     }
+    timeSpanLabel_->setText(
+        "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
+        QString::fromStdString(RecordTimeText(points.back().time)));
 }
 
 } // namespace tarvolin

@@ -14,6 +14,9 @@
 namespace tarvolin {
 
 void MainWindow::SaveScreenshot() {
+    if (HoldWhileReading(&MainWindow::SaveScreenshot)) {
+        return;
+    }
     if (state_.currentLogPath.empty()) {
         SetStatus(std::string(kNoInputFile));
         return;
@@ -30,10 +33,10 @@ void MainWindow::SaveScreenshot() {
     barsCheckBox_->show();
     screenshotButton_->setHidden(buttonHidden);
     if (!error.empty()) {
-        SetStatus(bitmap + " could not be written: " + error);
+        SetStatus(bitmap + " could not be written: " + error, bitmap);
         return;
     }
-    SetStatus(bitmap + " saved");
+    SetStatus(bitmap + " saved", bitmap);
     // The converter gets its options and the path as separate arguments: no shell, no splitting.
     const QStringList arguments{"-out",
                                 "png",
@@ -50,7 +53,8 @@ void MainWindow::SaveScreenshot() {
         seams_.showMessage(this, "Error", "nconvert.exe not found", QMessageBox::Information);
         return;
     }
-    SetStatus(PngPathFor(bitmap) + " converted and saved");
+    const std::string png = PngPathFor(bitmap);
+    SetStatus(png + " converted and saved", png);
 }
 
 } // namespace tarvolin

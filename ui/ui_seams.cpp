@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QProcess>
 
 namespace tarvolin {
@@ -37,6 +38,13 @@ UiSeams DefaultSeams() {
                            QMessageBox::Icon icon) {
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
+    };
+    seams.askText = [](QWidget* parent, const QString& title, const QString& label,
+                       const QString& text) -> std::optional<QString> {
+        bool ok = false;
+        const QString answer =
+            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
+        return ok ? std::optional<QString>(answer) : std::nullopt;
     };
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;

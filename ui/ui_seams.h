@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -24,6 +25,10 @@ struct UiSeams {
     std::function<void(QWidget* parent, const QString& title, const QString& text,
                        QMessageBox::Icon icon)>
         showMessage;
+    // A line of text from the user (the text proposed given); empty when cancelled.
+    std::function<std::optional<QString>(QWidget* parent, const QString& title,
+                                         const QString& label, const QString& text)>
+        askText;
     QString programFolder; // holds conf.ini; the default screenshot folder
 };
 

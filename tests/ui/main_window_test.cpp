@@ -6,6 +6,7 @@
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
 #include "ui/main_window.h"
+#include "ui/status_line.h"
 
 #include <QAction>
 #include <QApplication>
@@ -13,7 +14,9 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
@@ -32,6 +35,8 @@ struct Recorder {
     QStringList messages; // "title|text"
     QStringList launches; // "program arguments..."
     bool converterStarts = true;
+    std::optional<QString> nextAnswer; // what the user types when asked, empty for Cancel
+    QStringList questions;             // "title|proposed text"
 };
 
 UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
@@ -47,6 +52,11 @@ UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
     seams.showMessage = [&recorder](QWidget*, const QString& title, const QString& text,
                                     QMessageBox::Icon) {
         recorder.messages.push_back(title + "|" + text);
+    };
+    seams.askText = [&recorder](QWidget*, const QString& title, const QString&,
+                                const QString& text) {
+        recorder.questions.push_back(title + "|" + text);
+        return recorder.nextAnswer;
     };
     seams.programFolder = programFolder;
     return seams;
@@ -89,6 +99,54 @@ template <typename T> T* Find(const QObject* owner, const QString& name) {
     return part;
 }
 
+// Whether a line edit shows its whole text, neither end scrolled out of sight.
+bool ShowsWholeText(QLineEdit* box) {
+    box->grab(); // painting places the text as the box shows it
+    const int middle = box->height() / 2;
+    return box->cursorPositionAt(QPoint(1, middle)) == 0 &&
+           box->cursorPositionAt(QPoint(box->width() - 2, middle)) == box->text().size();
+}
+
+// Notes what note() says each time the watched widget paints.
+class PaintRecorder : public QObject {
+  public:
+    PaintRecorder(QWidget* watched, std::function<QString()> note)
+        : QObject(watched), note_(std::move(note)) {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            notes.push_back(note_());
+        }
+        return false;
+    }
+    QStringList notes;
+
+  private:
+    std::function<QString()> note_;
+};
+
+// A log of whole-orbit-data frames of the given sample, 29 records each.
+void WriteFrames(const std::string& path, int frames, std::uint32_t firstTime = 1000,
+                 const samples::WodSample& sample = testing::kExampleSample) {
+    testing::Bytes log;
+    for (int frame = 0; frame < frames; ++frame) {
+        AppendKissFrame(log, testing::WodContent(frame, firstTime + frame * 1740u, sample));
+    }
+    testing::WriteBytes(path, log);
+}
+
+// A record frame, 1.5 MiB outside any frame, another record frame: the reading reports its
+// progress after the first 1 MiB piece, between the two frames.
+void WriteLogWithAGap(const std::string& path) {
+    testing::Bytes log = testing::WodFrame(1, 1000);
+    log.insert(log.end(), 3 << 19, 'A');
+    log.push_back(0xC0);
+    const testing::Bytes last = testing::WodFrame(2, 5000);
+    log.insert(log.end(), last.begin(), last.end());
+    testing::WriteBytes(path, log);
+}
+
 } // namespace
 
 class MainWindowTest : public QObject {
@@ -106,7 +164,9 @@ class MainWindowTest : public QObject {
     QString Path(const std::string& name) const { return Q(*dir_ / name); }
 
     void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
-    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->text(); }
+    // The whole message of the status line (it may show a shortened form).
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
+    QLineEdit* StatusLineBox() const { return Find<QLineEdit>(window_.get(), "statusLine"); }
     QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
     QString LabelText(const char* label) const {
         return Find<QLabel>(window_.get(), label)->text();
@@ -120,6 +180,15 @@ class MainWindowTest : public QObject {
     }
     ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
     QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    QProgressBar* ProgressBar() const {
+        return Find<QProgressBar>(window_.get(), "loadProgressBar");
+    }
+    int RecordCount() const { return window_->State().records.RecordCount(); }
+    [[nodiscard]] bool ShowActive() const {
+        window_->show();
+        window_->activateWindow();
+        return QTest::qWaitForWindowActive(window_.get());
+    }
     QCheckBox* BarsCheckBox() const { return Find<QCheckBox>(window_.get(), "barsCheckBox"); }
     QPushButton* ScreenshotButton() const {
         return Find<QPushButton>(window_.get(), "screenshotButton");
@@ -599,6 +668,459 @@ class MainWindowTest : public QObject {
         Trigger("writeHexAction");
         QCOMPARE(StatusText(), Q(folder + "/pass.hex could not be written: cannot create a "
                                           "file in its folder (Not a directory)"));
+    }
+
+    void callSignsShowWhatCannotBePrinted() {
+        testing::Bytes content = testing::WodContent(1, 1000, testing::kExampleSample);
+        content[8] = 0x02;  // a control character
+        content[9] = 0xFF;  // beyond ASCII
+        content[10] = 0xFE; // DEL
+        testing::WriteBytes(*dir_ / "odd.kss", KissFrame(content));
+        Open({Path("odd.kss")});
+        QCOMPARE(LabelText("callSignsLabel"), QString("...1   -> CQ    "));
+    }
+
+    void infoCaptionsStandClearOfTheirAddresses_data() {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("homepage") << "homepageCaption"
+                                  << "homepageLabel";
+        QTest::newRow("e-mail") << "emailCaption"
+                                << "emailLabel";
+    }
+
+    void infoCaptionsStandClearOfTheirAddresses() {
+        QFETCH(QString, caption);
+        QFETCH(QString, address);
+        Trigger("infoAction");
+        InfoDialog* info = window_->CurrentInfoDialog();
+        const QLabel* captionLabel = Find<QLabel>(info, caption);
+        const QLabel* addressLabel = Find<QLabel>(info, address);
+        const QFontMetrics metrics = captionLabel->fontMetrics();
+        const int textEnd = captionLabel->x() + metrics.horizontalAdvance(captionLabel->text());
+        QVERIFY2(textEnd + metrics.horizontalAdvance(' ') <= addressLabel->x(),
+                 qPrintable(QString("text ends at %1, the address starts at %2")
+                                .arg(textEnd)
+                                .arg(addressLabel->x())));
+        QVERIFY(captionLabel->geometry().right() < addressLabel->x());
+    }
+
+    // Keyboard
+
+    void keysStepThroughTheRecords_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::newRow("Right: next") << int(Qt::Key_Right) << 10 << 11;
+        QTest::newRow("Left: previous") << int(Qt::Key_Left) << 10 << 9;
+        QTest::newRow("Down: next") << int(Qt::Key_Down) << 10 << 11;
+        QTest::newRow("Up: previous") << int(Qt::Key_Up) << 10 << 9;
+        QTest::newRow("Right at the end") << int(Qt::Key_Right) << 58 << 58;
+        QTest::newRow("Left at the start") << int(Qt::Key_Left) << 1 << 1;
+        QTest::newRow("Page Down: a frame on") << int(Qt::Key_PageDown) << 10 << 39;
+        QTest::newRow("Page Up: a frame back") << int(Qt::Key_PageUp) << 40 << 11;
+        QTest::newRow("Page Down near the end") << int(Qt::Key_PageDown) << 50 << 58;
+        QTest::newRow("Page Up near the start") << int(Qt::Key_PageUp) << 10 << 1;
+        QTest::newRow("Home") << int(Qt::Key_Home) << 30 << 1;
+        QTest::newRow("End") << int(Qt::Key_End) << 10 << 58;
+    }
+
+    void keysStepThroughTheRecords() {
+        QFETCH(int, key);
+        QFETCH(int, from);
+        QFETCH(int, to);
+        Open({Path("a.kss"), Path("B.kss")});
+        ScrollBar()->setValue(from);
+        QTest::keyClick(ScrollBar(), static_cast<Qt::Key>(key));
+        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
+        QCOMPARE(LabelText("recordTimeLabel"),
+                 Q(RecordTimeText(window_->State().records.Slot(to).time)));
+    }
+
+    void tabFollowsReadingOrder() {
+        Open({Path("a.kss"), Path("B.kss")});
+        QVERIFY(ShowActive());
+        ChannelButton(3)->setFocus(Qt::TabFocusReason);
+        QList<QWidget*> chain{QApplication::focusWidget()};
+        for (int i = 0; i < 20; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            if (QApplication::focusWidget() == chain.front()) {
+                break;
+            }
+            chain.push_back(QApplication::focusWidget());
+        }
+        QStringList names;
+        for (const QWidget* widget : chain) {
+            names.push_back(widget->objectName());
+        }
+        QVERIFY2(names.contains("recordScrollBar") && names.contains("screenshotButton"),
+                 qPrintable(names.join(", ")));
+        for (qsizetype i = 1; i < chain.size(); ++i) {
+            const QPoint before = chain[i - 1]->mapTo(window_.get(), QPoint(0, 0));
+            const QPoint after = chain[i]->mapTo(window_.get(), QPoint(0, 0));
+            QVERIFY2(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()),
+                     qPrintable(names.join(", ")));
+        }
+    }
+
+    void focusedScrollBarShowsAFocusFrame() {
+        Open({Path("a.kss")});
+        QVERIFY(ShowActive());
+        ChannelButton(3)->setFocus();
+        const QImage unfocused = ScrollBar()->grab().toImage();
+        ScrollBar()->setFocus(Qt::TabFocusReason);
+        QVERIFY(ScrollBar()->hasFocus());
+        QVERIFY(ScrollBar()->grab().toImage() != unfocused);
+    }
+
+    // Value boxes and the counter
+
+    void valuesShowWholeWithTheirSign_data() {
+        QTest::addColumn<int>("currentByte");
+        QTest::addColumn<int>("fipexByte");
+        QTest::addColumn<QString>("current");
+        QTest::addColumn<QString>("fipex");
+        QTest::newRow("most negative current") << 0 << 255 << "-2500.00"
+                                               << "6375.00";
+        QTest::newRow("a discharge current") << 19 << 0 << "-1941.18"
+                                             << "0.00";
+        QTest::newRow("largest current") << 255 << 1 << "5000.00"
+                                         << "25.00";
+    }
+
+    void valuesShowWholeWithTheirSign() {
+        QFETCH(int, currentByte);
+        QFETCH(int, fipexByte);
+        QFETCH(QString, current);
+        QFETCH(QString, fipex);
+        samples::WodSample sample = testing::kExampleSample;
+        sample.current = static_cast<std::uint8_t>(currentByte);
+        sample.fipex3v3 = static_cast<std::uint8_t>(fipexByte);
+        WriteFrames(*dir_ / "v.kss", 1, 1000, sample);
+        Open({Path("v.kss")});
+        ScrollBar()->setValue(2);
+        QCOMPARE(ValueBox(3)->text().replace(',', '.'), current);
+        QCOMPARE(ValueBox(4)->text().replace(',', '.'), fipex);
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            QVERIFY2(ShowsWholeText(ValueBox(channel)),
+                     qPrintable(QString("box %1 hides part of \"%2\"")
+                                    .arg(channel)
+                                    .arg(ValueBox(channel)->text())));
+        }
+    }
+
+    void counterShowsWholeWithAFullTable() {
+        WriteFrames(*dir_ / "full.kss", 1725); // 50025 records, 50000 stored
+        Open({Path("full.kss")});
+        QLineEdit* counter = Find<QLineEdit>(window_.get(), "recordCounter");
+        for (const int slot : {10, 9999, 50000}) {
+            ScrollBar()->setValue(slot);
+            QCOMPARE(Counter(), QString("#%1 / 50000").arg(slot));
+            QVERIFY2(ShowsWholeText(counter), qPrintable(Counter()));
+        }
+        QVERIFY(StatusLineBox()->geometry().right() < counter->geometry().left());
+    }
+
+    // Status line
+
+    void statusLineKeepsTheFileNameAndTheReason_data() {
+        QTest::addColumn<QString>("command"); // "open", "open missing" or "csv"
+        QTest::addColumn<QString>("name");    // the file the message names
+        QTest::addColumn<QString>("ending");  // what follows its name
+        QTest::newRow("log being read") << "open"
+                                        << "pass-03-10.kss"
+                                        << "";
+        QTest::newRow("log that cannot be read") << "open missing"
+                                                 << "pass-03-10.kss"
+                                                 << " could not be read: No such file or directory";
+        QTest::newRow("export written") << "csv"
+                                        << "pass-03-10.csv"
+                                        << " has been written";
+    }
+
+    void statusLineKeepsTheFileNameAndTheReason() {
+        QFETCH(QString, command);
+        QFETCH(QString, name);
+        QFETCH(QString, ending);
+        std::string folder = dir_->Path();
+        for (const char* part : {"telemetry-of-the-tarvolin-satellite",
+                                 "received-at-the-northern"
+                                 "-ground-station",
+                                 "march-2018-whole-orbit-data"}) {
+            folder += std::string("/") + part;
+        }
+        std::filesystem::create_directories(folder);
+        const QString log = Q(folder) + "/pass-03-10.kss";
+        if (command != "open missing") {
+            WriteLog(log.toStdString(), {1000});
+        }
+        Open({log});
+        if (command == "csv") {
+            Trigger("writeCsvAction");
+        }
+        const QString whole = Q(folder) + "/" + name + ending;
+        QCOMPARE(StatusText(), whole);
+        const QString shown = StatusLineBox()->text();
+        QVERIFY2(shown.endsWith("/" + name + ending), qPrintable(shown));
+        QVERIFY2(shown.startsWith(whole.left(4)) && shown.contains(QChar(0x2026)),
+                 qPrintable(shown)); // the folder loses its middle
+        QVERIFY2(ShowsWholeText(StatusLineBox()), qPrintable(shown));
+    }
+
+    void statusTextFitsItsWidth_data() {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("width");
+        const QString path = "/data/telemetry/received-at-the-northern-ground-station/pass.kss";
+        QTest::newRow("short enough") << "/data/pass.kss has been written"
+                                      << "/data/pass.kss" << 400;
+        QTest::newRow("long folder") << path + " could not be read: it is a folder" << path << 300;
+        QTest::newRow("name and reason alone too long")
+            << path + " could not be read: it is a folder" << path << 180;
+        QTest::newRow("reason alone too long")
+            << path + " could not be read: " + QString(80, 'x') << path << 200;
+        QTest::newRow("no path") << QString("no input file ") + QString(100, 'y') << "" << 150;
+    }
+
+    void statusTextFitsItsWidth() {
+        QFETCH(QString, text);
+        QFETCH(QString, path);
+        QFETCH(int, width);
+        const QFontMetrics metrics(QApplication::font());
+        const QString fitted = FitStatusText(text, path, metrics, width);
+        QVERIFY2(metrics.horizontalAdvance(fitted) <= width, qPrintable(fitted));
+        if (metrics.horizontalAdvance(text) <= width) {
+            QCOMPARE(fitted, text);
+            return;
+        }
+        QVERIFY(fitted.contains(QChar(0x2026)));
+        // What follows the path stays whole as long as it takes at most half the width.
+        const QString reason = text.mid(text.indexOf(path) + path.size());
+        if (!path.isEmpty() && metrics.horizontalAdvance(reason) <= width / 2) {
+            QVERIFY2(fitted.endsWith(reason), qPrintable(fitted));
+            QVERIFY2(fitted.startsWith(path.left(2)), qPrintable(fitted));
+        }
+    }
+
+    // Start-up
+
+    void logsNamedAtStartWaitUntilTheWindowIsOnScreen() {
+        PaintRecorder status(StatusLineBox(), [this] {
+            return StatusText() + QString("|%1 records").arg(RecordCount());
+        });
+        window_->OpenLogsWhenShown({Path("a.kss")});
+        QCoreApplication::processEvents();
+        QCOMPARE(RecordCount(), 0); // nothing is read before the window is shown
+        window_->show();
+        QTRY_COMPARE(RecordCount(), 29);
+        QVERIFY2(status.notes.contains(Path("a.kss") + "|0 records"),
+                 qPrintable(status.notes.join(", ")));
+    }
+
+    // Loads: what they hold, their progress and how they stop
+
+    void droppedRecordsAreSaidForEachLog_data() {
+        QTest::addColumn<QStringList>("logs"); // name:frames, read in the order of their names
+        QTest::addColumn<QString>("status");   // {dir} stands for the folder
+        QTest::newRow("the log before the last")
+            << QStringList{"one:690", "three:690", "two:690", "zz-beacons:0"}
+            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000";
+        QTest::newRow("two logs")
+            << QStringList{"one:690", "three:690", "two:690", "u:10"}
+            << "10320 records dropped, the table holds at most 50000: two.kss 10030, u.kss 290";
+    }
+
+    void droppedRecordsAreSaidForEachLog() {
+        QFETCH(QStringList, logs);
+        QFETCH(QString, status);
+        QStringList paths;
+        for (const QString& log : logs) {
+            const QString name = log.section(':', 0, 0) + ".kss";
+            WriteFrames(*dir_ / name.toStdString(), log.section(':', 1).toInt());
+            paths.push_back(Path(name.toStdString()));
+        }
+        Open(paths);
+        QCOMPARE(RecordCount(), 50000);
+        QCOMPARE(StatusText(), QString(status).replace("{dir}", Q(dir_->Path())));
+    }
+
+    void whatIsLoadedStaysInView() {
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        Open({Path("B.kss"), Path("a.kss")});
+        QCOMPARE(LabelText("loadedLogsLabel"),
+                 QString::fromUtf8("a.kss + 1 more \u2014 58 records"));
+        const auto* loaded = Find<QLabel>(window_.get(), "loadedLogsLabel");
+        QVERIFY(loaded->isVisible());
+        QVERIFY2(loaded->fontMetrics().horizontalAdvance(loaded->text()) <=
+                     loaded->contentsRect().width(),
+                 qPrintable(QString::number(loaded->contentsRect().width())));
+        QVERIFY(!LabelText("timeSpanLabel").isEmpty());
+        QVERIFY(!LabelText("callSignsLabel").isEmpty());
+        testing::WriteBytes(*dir_ / "beacons.kss", testing::Hex("C0 00 41 C0"));
+        Open({Path("beacons.kss")});
+        QCOMPARE(LabelText("loadedLogsLabel"), QString::fromUtf8("beacons.kss \u2014 0 records"));
+        QCOMPARE(LabelText("timeSpanLabel"), QString()); // not the span of the earlier load
+        QCOMPARE(LabelText("callSignsLabel"), QString());
+    }
+
+    void progressShowsWhileLogsAreRead() {
+        WriteFrames(*dir_ / "c.kss", 100);
+        struct Seen {
+            int value;
+            bool shown;
+            QString text;
+        };
+        QList<Seen> seen;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            seen.push_back(
+                {value, ProgressBar()->isVisibleTo(window_.get()), ProgressBar()->text()});
+        });
+        Open({Path("c.kss"), Path("a.kss")});
+        QVERIFY(!seen.isEmpty());
+        QVERIFY(std::all_of(seen.begin(), seen.end(), [](const Seen& s) { return s.shown; }));
+        QVERIFY(std::is_sorted(seen.begin(), seen.end(),
+                               [](const Seen& a, const Seen& b) { return a.value < b.value; }));
+        QCOMPARE(seen.back().value, ProgressBar()->maximum());
+        QVERIFY2(seen.front().text.startsWith("1 of 2"), qPrintable(seen.front().text));
+        QVERIFY2(seen.back().text.startsWith("2 of 2"), qPrintable(seen.back().text));
+        QVERIFY(!ProgressBar()->isVisibleTo(window_.get()));
+        QVERIFY(ScrollBar()->isVisibleTo(window_.get()));
+        QVERIFY(Find<QLineEdit>(window_.get(), "recordCounter")->isVisibleTo(window_.get()));
+    }
+
+    void cancelStopsOnceTheLogInHandIsRead_data() {
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("Cancel button") << false;
+        QTest::newRow("Escape key") << true;
+    }
+
+    void cancelStopsOnceTheLogInHandIsRead() {
+        QFETCH(bool, escape);
+        WriteLog(*dir_ / "c.kss", {100000});
+        QVERIFY(ShowActive());
+        bool cancelled = false;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (value > 0 && !cancelled) { // a.kss is being read
+                cancelled = true;
+                if (escape) {
+                    QTest::keyClick(window_.get(), Qt::Key_Escape);
+                } else {
+                    Find<QPushButton>(window_.get(), "cancelLoadButton")->click();
+                }
+            }
+        });
+        Open({Path("a.kss"), Path("B.kss"), Path("c.kss")});
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(),
+                 Path("a.kss") + ": reading cancelled after this log, 1 of 3 logs read");
+        QCOMPARE(LabelText("loadedLogsLabel"), QString::fromUtf8("a.kss \u2014 29 records"));
+        Open({Path("B.kss")}); // the next load is not cancelled
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(), Path("B.kss"));
+    }
+
+    void fileCommandsChosenWhileALogIsReadWaitForIt() {
+        WriteLogWithAGap(*dir_ / "a-big.kss");
+        int recordsWhenChosen = -1;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (value > 0 && recordsWhenChosen < 0) {
+                recordsWhenChosen = RecordCount();
+                Trigger("writeCsvAction");
+            }
+        });
+        Open({Path("B.kss"), Path("a-big.kss")});
+        QCOMPARE(recordsWhenChosen, 29);
+        const std::string csv = testing::ReadText(*dir_ / "a-big.csv");
+        QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 1 + 58); // the whole log
+        QCOMPARE(RecordCount(), 87);
+    }
+
+    void exitWhileALogIsReadStopsAtOnce() {
+        WriteLogWithAGap(*dir_ / "a-big.kss");
+        window_->show();
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(),
+                         [this](int value) {
+                             if (value > 0) {
+                                 Trigger("exitAction");
+                             }
+                         });
+        Open({Path("B.kss"), Path("a-big.kss")});
+        QCOMPARE(RecordCount(), 29); // neither the second frame of a-big.kss nor B.kss is read
+        QCOMPARE(window_->State().currentLogPath, *dir_ / "a-big.kss");
+        QVERIFY(!window_->isVisible());
+    }
+
+    // Go to a record
+
+    void goToShowsTheNearestRecord_data() {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<int>("to");
+        // a.kss: 11.03.2018 16:13:20 to 16:41:20, records 1 to 29; B.kss: 10.03.2018 12:26:40
+        // to 12:54:40, records 30 to 58; a minute apart.
+        QTest::newRow("record number") << 1 << "30" << 30;
+        QTest::newRow("with blanks") << 1 << " 7 " << 7;
+        QTest::newRow("beyond the last") << 1 << "99999999999999999999" << 58;
+        QTest::newRow("zero") << 20 << "0" << 1;
+        QTest::newRow("exact time") << 1 << "10.03.2018 12:30:40" << 34;
+        QTest::newRow("nearest time") << 1 << "11.03.2018 16:20:55" << 9;
+        QTest::newRow("equally near: the first") << 1 << "10.03.2018 12:31:10" << 34;
+        QTest::newRow("before all") << 40 << "01.01.2000 00:00:00" << 30;
+        QTest::newRow("time on the day on view") << 40 << "12:40:40" << 44;
+        QTest::newRow("time on another day on view") << 2 << "16:40:40" << 28;
+    }
+
+    void goToShowsTheNearestRecord() {
+        QFETCH(int, from);
+        QFETCH(QString, answer);
+        QFETCH(int, to);
+        Open({Path("a.kss"), Path("B.kss")});
+        ScrollBar()->setValue(from);
+        recorder_.nextAnswer = answer;
+        Trigger("goToAction");
+        QCOMPARE(recorder_.questions,
+                 QStringList{"Go to Record|" +
+                             Q(RecordTimeText(window_->State().records.Slot(from).time))});
+        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
+    }
+
+    void goToLeavesTheViewAloneWhenItCannot_data() {
+        QTest::addColumn<std::optional<QString>>("answer");
+        QTest::addColumn<QString>("status");
+        QTest::newRow("cancelled") << std::optional<QString>() << "{a}";
+        QTest::newRow("not a time") << std::optional<QString>("yesterday")
+                                    << "\"yesterday\" is neither a record number nor a time like "
+                                       "10.03.2018 12:26:40";
+        QTest::newRow("no such date") << std::optional<QString>("31.02.2018 10:00:00")
+                                      << "\"31.02.2018 10:00:00\" is neither a record number nor "
+                                         "a time like 10.03.2018 12:26:40";
+        QTest::newRow("no such time") << std::optional<QString>("24:00:00")
+                                      << "\"24:00:00\" is neither a record number nor a time like "
+                                         "10.03.2018 12:26:40";
+    }
+
+    void goToLeavesTheViewAloneWhenItCannot() {
+        QFETCH(std::optional<QString>, answer);
+        QFETCH(QString, status);
+        Trigger("goToAction");
+        QCOMPARE(StatusText(), QString("no records to go to"));
+        QVERIFY(recorder_.questions.isEmpty());
+        Open({Path("a.kss")});
+        ScrollBar()->setValue(5);
+        recorder_.nextAnswer = answer;
+        Trigger("goToAction");
+        QCOMPARE(Counter(), QString("#5 / 29"));
+        QCOMPARE(StatusText(), QString(status).replace("{a}", Path("a.kss")));
+    }
+
+    void goToIsAViewCommandOnCtrlG() {
+        auto* action = Find<QAction>(window_.get(), "goToAction");
+        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
+        auto* menu = Find<QMenu>(window_.get(), "viewMenu");
+        QCOMPARE(menu->title(), QString("&View"));
+        QVERIFY(menu->actions().contains(action));
+        QVERIFY(action->text().contains('&'));
     }
 
     void theChartIsDrawn() {

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class QFontMetrics;
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace tarvolin {
+
+// Records of one log that the full table could not take.
+struct DroppedRecords {
+    std::string path;
+    std::uint64_t count = 0;
+};
+
+// For one log "PATH: N records dropped, the table holds at most 50000"; for several,
+// "N records dropped, the table holds at most 50000: a.kss 10030, b.kss 20010".
+std::string DroppedRecordsText(const std::vector<DroppedRecords>& dropped);
+
+// What a load holds: "pass-a.kss + 1 more - 58 records" (an em dash), empty when no log was read.
+// A file name too long for width pixels loses its middle.
+QString LoadedLogsText(const QStringList& paths, int records, const QFontMetrics& metrics,
+                       int width);
+
+} // namespace tarvolin
