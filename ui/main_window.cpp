@@ -180,6 +180,7 @@ void MainWindow::BuildControls() {
     recordScrollBar_->setFocusPolicy(Qt::StrongFocus); // arrow keys step through the records
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
+    connect(chart_, &ChannelChart::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
 }
 
 void MainWindow::BuildMenus() {

@@ -47,6 +47,7 @@ void MainWindow::ShowRecord() {
         valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
+    chart_->ShowCursorAt(slot);
 }
 
 void MainWindow::OnScrollBarMoved() {
