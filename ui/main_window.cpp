@@ -187,6 +187,8 @@ void MainWindow::BuildMenus() {
     QMenu* fileMenu = menuBar()->addMenu("&File");
     fileMenu->setObjectName("fileMenu");
     openAction_ = fileMenu->addAction("&Open Kissfile", this, &MainWindow::OpenLogsFromDialog);
+    fileMenu->addAction("Save &Chart…", this, &MainWindow::SaveChart)
+        ->setObjectName("saveChartAction");
     exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
     QMenu* tlmFileMenu = menuBar()->addMenu("&TLM File");
     tlmFileMenu->setObjectName("tlmFileMenu");

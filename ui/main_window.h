@@ -46,6 +46,7 @@ class MainWindow : public QMainWindow {
     void WriteHexFile();
     void ShowInfo();
     void SaveScreenshot();
+    void SaveChart();
 
     // The record view.
     void ShowRecord();

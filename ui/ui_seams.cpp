@@ -1,5 +1,7 @@
 #include "ui/ui_seams.h"
 
+#include "ui/chart_file_dialog.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -38,6 +40,7 @@ UiSeams DefaultSeams() {
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
     };
+    seams.chooseChartFile = AskForChartFile;
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;
 }

@@ -5,13 +5,16 @@
 #include "ui/channel_chart.h"
 #include "ui/main_window.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QtTest>
 
 #include <cmath>
+#include <filesystem>
 
 using namespace tarvolin;
 
@@ -57,10 +60,13 @@ class ChannelChartTest : public QObject {
   private:
     std::unique_ptr<testing::TempDir> dir_;
     std::unique_ptr<MainWindow> window_;
+    ChartFileChoice chartFile_;
+    QList<QSize> offeredSizes_;
 
     QString Path(const std::string& name) const { return QString::fromStdString(*dir_ / name); }
     ChannelChart* Chart() const { return Find<ChannelChart>(window_.get(), "chart"); }
     QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->text(); }
 
     // Two logs read in table order late, then early: slots 1-29 are keys 30-58 of the chart and
     // slots 30-58 keys 1-29. The early half carries the low current, the late half the high.
@@ -85,10 +91,16 @@ class ChannelChartTest : public QObject {
   private slots:
     void init() {
         dir_ = std::make_unique<testing::TempDir>();
+        chartFile_ = {};
+        offeredSizes_.clear();
         UiSeams seams;
         seams.chooseLogs = [](QWidget*) { return LogChoice{}; };
         seams.startDetached = [](const QString&, const QStringList&) { return true; };
         seams.showMessage = [](QWidget*, const QString&, const QString&, QMessageBox::Icon) {};
+        seams.chooseChartFile = [this](QWidget*, QSize chartSize) {
+            offeredSizes_.push_back(chartSize);
+            return chartFile_;
+        };
         seams.programFolder = QString::fromStdString(dir_->Path());
         window_ = std::make_unique<MainWindow>(seams);
         WriteFrameLog(*dir_ / "1-late.kss", 574100000, kHighCurrent);
@@ -319,6 +331,54 @@ class ChannelChartTest : public QObject {
             QApplication::sendEvent(chart, &wheel);
         }
         QCOMPARE(chart->StatisticsText(), text);
+    }
+
+    void savedChartHasTheChosenSize_data() {
+        QTest::addColumn<QString>("name"); // empty: the dialog was cancelled
+        QTest::addColumn<QSize>("size");   // invalid: the chart's own size
+        QTest::addColumn<QString>("format");
+        QTest::newRow("PNG at the chart's size") << "chart.png" << QSize() << "PNG";
+        QTest::newRow("PNG, larger") << "chart.PNG" << QSize(1200, 500) << "PNG";
+        QTest::newRow("SVG") << "chart.svg" << QSize(800, 300) << "SVG";
+        QTest::newRow("cancelled") << "" << QSize() << "";
+        QTest::newRow("folder missing") << "gone/chart.png" << QSize(300, 200) << "";
+    }
+
+    void savedChartHasTheChosenSize() {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(QString, format);
+        OpenTwoFrames();
+        const QString status = StatusText();
+        Chart()->replot();
+        const QRect plotBefore = Chart()->axisRect()->rect();
+        chartFile_ = {name.isEmpty() ? QString() : Path(name.toStdString()), size};
+        Find<QAction>(window_.get(), "saveChartAction")->trigger();
+        QCOMPARE(offeredSizes_, QList<QSize>{Chart()->size()});
+        QCOMPARE(Chart()->axisRect()->rect(), plotBefore); // laid out for the window again
+
+        const QSize expected = size.isValid() ? size : Chart()->size();
+        if (format == "PNG") {
+            QImage picture(chartFile_.path, "PNG");
+            QCOMPARE(picture.size(), expected);
+            QCOMPARE(StatusText(), chartFile_.path + " saved");
+        } else if (format == "SVG") {
+            QSvgRenderer drawing(chartFile_.path);
+            QVERIFY(drawing.isValid());
+            QCOMPARE(drawing.viewBox(), QRect(QPoint(0, 0), expected));
+            QVERIFY(testing::ReadText(chartFile_.path.toStdString()).find("Battery Curr") !=
+                    std::string::npos);
+            QCOMPARE(StatusText(), chartFile_.path + " saved");
+        } else if (name.isEmpty()) {
+            QCOMPARE(StatusText(), status);
+        } else {
+            QVERIFY2(StatusText().startsWith(chartFile_.path + " could not be written: "),
+                     qPrintable(StatusText()));
+            QVERIFY(!std::filesystem::exists(chartFile_.path.toStdString()));
+        }
+        QCOMPARE(std::distance(std::filesystem::directory_iterator(dir_->Path()),
+                               std::filesystem::directory_iterator()),
+                 format.isEmpty() ? 2 : 3); // the logs and the picture, no stray file
     }
 };
 
