@@ -1,4 +1,6 @@
-// The window: chart rebuilds, one scroll step and start-up, offscreen.
+// The window: chart rebuilds, one scroll step and start-up; and what a user waits for at 50,000
+// records, each to the finished paint of the window. Offscreen unless QT_QPA_PLATFORM says
+// otherwise: only a real X server (QT_QPA_PLATFORM=xcb) shows what a user sees.
 #include "comparison_reporter.h"
 
 #include "core/frame_handler.h"
@@ -9,7 +11,11 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QScrollBar>
+#include <QWheelEvent>
+#include <QWindow>
 
 #include <cstdio>
 #include <memory>
@@ -68,6 +74,122 @@ void BM_ScrollStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ScrollStep)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
+// Milliseconds, the median of five runs.
+void UserWait(benchmark::internal::Benchmark* benchmark) {
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime()->Repetitions(5);
+    benchmark->ReportAggregatesOnly(true);
+}
+
+// The window at 50,000 records in bar or line mode, shown and painted.
+class FullWindow {
+  public:
+    explicit FullWindow(bool bars) {
+        FillTable(window_.State(), 1725);
+        window_.State().currentLogPath = "/bench.kss";
+        window_.RefreshAfterLoad();
+        window_.show();
+        for (int wait = 0; wait < 100 && !window_.windowHandle()->isExposed(); ++wait) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+        if (!bars) {
+            BarsCheckBox()->click();
+        }
+        FinishPaint();
+    }
+
+    // What the user waits for: the queued replot, then the window's paint.
+    void FinishPaint() {
+        QCoreApplication::processEvents();
+        window_.repaint();
+    }
+
+    // Zooms to this many points around the middle of the log.
+    void ShowPoints(int points) {
+        const double middle = static_cast<double>(Chart()->ChartPoints().size()) / 2.0;
+        Chart()->xAxis->setRange(middle - points / 2.0, middle + points / 2.0);
+        Chart()->replot();
+        FinishPaint();
+    }
+
+    ChannelChart* Chart() { return window_.findChild<ChannelChart*>("chart"); }
+    QCheckBox* BarsCheckBox() { return window_.findChild<QCheckBox*>("barsCheckBox"); }
+    QRadioButton* ChannelButton(int channel) {
+        return window_.findChild<QRadioButton*>(QString("channelButton%1").arg(channel));
+    }
+    QPoint ChartCentre() { return Chart()->axisRect()->rect().center(); }
+
+  private:
+    MainWindow window_;
+};
+
+void BM_SwitchBarsAndLine(benchmark::State& state) {
+    const bool fromBars = state.range(0) == 1;
+    FullWindow full(fromBars);
+    for (auto _ : state) {
+        full.BarsCheckBox()->click();
+        full.FinishPaint();
+        state.PauseTiming();
+        full.BarsCheckBox()->click(); // back again, not timed
+        full.FinishPaint();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SwitchBarsAndLine)->ArgName("fromBars")->Arg(1)->Arg(0)->Apply(UserWait);
+
+void BM_ChannelChange(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1);
+    int channel = 3;
+    for (auto _ : state) {
+        channel = channel == 3 ? 2 : 3;
+        full.ChannelButton(channel)->click();
+        full.FinishPaint();
+    }
+}
+BENCHMARK(BM_ChannelChange)->ArgName("bars")->Arg(1)->Arg(0)->Apply(UserWait);
+
+void BM_WheelZoomStep(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1);
+    full.ShowPoints(static_cast<int>(state.range(1)));
+    const QPointF at = full.ChartCentre();
+    int notch = -120;
+    for (auto _ : state) {
+        notch = -notch; // in and out again: every step sees about the same points
+        QWheelEvent wheel(at, full.Chart()->mapToGlobal(at), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(full.Chart(), &wheel);
+        full.FinishPaint();
+    }
+}
+BENCHMARK(BM_WheelZoomStep)
+    ->ArgNames({"bars", "inView"})
+    ->ArgsProduct({{1, 0}, {50000, 600}})
+    ->Apply(UserWait);
+
+void BM_DragStep(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1);
+    full.ShowPoints(static_cast<int>(state.range(1)));
+    const QPointF start = full.ChartCentre();
+    QMouseEvent press(QEvent::MouseButtonPress, start, full.Chart()->mapToGlobal(start),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(full.Chart(), &press);
+    double offset = 0;
+    for (auto _ : state) {
+        offset = offset == 0 ? 10 : 0; // back and forth: every step sees about the same points
+        const QPointF at = start + QPointF(offset, 0);
+        QMouseEvent move(QEvent::MouseMove, at, full.Chart()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(full.Chart(), &move);
+        full.FinishPaint();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, start, full.Chart()->mapToGlobal(start),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(full.Chart(), &release);
+}
+BENCHMARK(BM_DragStep)
+    ->ArgNames({"bars", "inView"})
+    ->ArgsProduct({{1, 0}, {50000, 600}})
+    ->Apply(UserWait);
+
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         MainWindow window;
@@ -80,7 +202,9 @@ BENCHMARK(BM_StartUpToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime();
 } // namespace
 
 int main(int argc, char** argv) {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
     // The offscreen platform says for every window that it cannot pass size hints on.
     qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
         if (!message.contains("propagateSizeHints")) {
@@ -93,6 +217,18 @@ int main(int argc, char** argv) {
         {"BM_ChartRebuild/50000/real_time", "", "", 100},
         {"BM_ScrollStep/real_time", "", "", 1},
         {"BM_StartUpToFirstPaint/real_time", "", "", 300},
+        {"BM_SwitchBarsAndLine/fromBars:1/repeats:5/real_time", "", "", 100},
+        {"BM_SwitchBarsAndLine/fromBars:0/repeats:5/real_time", "", "", 100},
+        {"BM_ChannelChange/bars:1/repeats:5/real_time", "", "", 100},
+        {"BM_ChannelChange/bars:0/repeats:5/real_time", "", "", 100},
+        {"BM_WheelZoomStep/bars:1/inView:50000/repeats:5/real_time", "", "", 100},
+        {"BM_WheelZoomStep/bars:1/inView:600/repeats:5/real_time", "", "", 100},
+        {"BM_WheelZoomStep/bars:0/inView:50000/repeats:5/real_time", "", "", 100},
+        {"BM_WheelZoomStep/bars:0/inView:600/repeats:5/real_time", "", "", 100},
+        {"BM_DragStep/bars:1/inView:50000/repeats:5/real_time", "", "", 100},
+        {"BM_DragStep/bars:1/inView:600/repeats:5/real_time", "", "", 100},
+        {"BM_DragStep/bars:0/inView:50000/repeats:5/real_time", "", "", 100},
+        {"BM_DragStep/bars:0/inView:600/repeats:5/real_time", "", "", 100},
     });
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;

@@ -2,7 +2,7 @@
 # shellcheck shell=bash
 
 TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
-                   libqcustomplot-dev nlohmann-json3-dev jq)
+                   libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq)
 
 ensure_packages() {
     local missing=()

@@ -3,6 +3,8 @@
 #include "core/channels.h"
 #include "core/mission_time.h"
 #include "core/value_text.h"
+#include "ui/channel_series.h"
+#include "ui/chart_statistics.h"
 #include "ui/qt_helpers.h"
 
 #include <QHelpEvent>
@@ -10,52 +12,29 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
+#include <utility>
 
 namespace tarvolin {
+namespace {
 
-// Places labels at every LabelStep-th point of the visible range, anchored at point 1 so they do
-// not jump while the view is dragged.
-class TimeOfDayTicker : public QCPAxisTicker {
-  public:
-    void SetLabels(QVector<QString> labels) { labels_ = std::move(labels); }
+const QColor kSeriesColour(40, 90, 160);
+const QColor kCursorColour(210, 40, 40);
+constexpr int kClickSlop = 3; // pixels the mouse may move between press and release of a click
 
-  protected:
-    QVector<double> createTickVector(double, const QCPRange& range) override {
-        QVector<double> ticks;
-        const auto count = static_cast<double>(labels_.size());
-        const double first = std::max(1.0, std::ceil(range.lower));
-        const double last = std::min(count, std::floor(range.upper));
-        if (last < first) {
-            return ticks;
-        }
-        const double step = ChannelChart::LabelStep(static_cast<std::size_t>(last - first + 1));
-        for (double k = 1 + std::ceil((first - 1) / step) * step; k <= last; k += step) {
-            ticks.push_back(k);
-        }
-        return ticks;
-    }
-    QString getTickLabel(double tick, const QLocale&, QChar, int) override {
-        const auto index = static_cast<qsizetype>(tick) - 1;
-        return index >= 0 && index < labels_.size() ? labels_[index] : QString();
-    }
-    int getSubTickCount(double) override { return 0; }
+} // namespace
 
-  private:
-    QVector<QString> labels_;
-};
-
-ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), ticker_(new TimeOfDayTicker) {
+ChannelChart::ChannelChart(QWidget* parent)
+    : QCustomPlot(parent), ticker_(new TimeOfDayTicker(points_)) {
     setToolTip("graphical value");
     setNoAntialiasingOnDrag(true);
 
-    bars_ = new QCPBars(xAxis, yAxis);
-    bars_->setWidth(0.8);
-    bars_->setPen(Qt::NoPen);
-    bars_->setBrush(QColor(40, 90, 160));
-    line_ = addGraph();
-    line_->setPen(QPen(QColor(40, 90, 160), 1.5));
-    line_->setVisible(false);
-    line_->removeFromLegend();
+    series_ = new ChannelSeries(xAxis, yAxis);
+    series_->setPen(QPen(kSeriesColour, 1.5));
+    series_->setBrush(kSeriesColour);
+    cursor_ = new QCPItemStraightLine(this);
+    cursor_->setPen(QPen(kCursorColour, 1));
+    cursor_->setVisible(false);
 
     xAxis->setTicker(ticker_);
     xAxis->setTickLabelRotation(-90);
@@ -65,8 +44,8 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), ticker_(new T
     yAxis->setTickLabelFont(tickFont);
     yAxis->grid()->setSubGridVisible(false);
 
-    // The legend sits in a row of its own below the plot.
-    legend->setVisible(true);
+    // Below the plot a row of its own holds the legend and, beside it, the figures of the view.
+    legend->setVisible(false); // until a channel is drawn: no entry without a name
     legend->setFont(tickFont);
     legend->setBorderPen(Qt::NoPen);
     auto* legendRow = new QCPLayoutGrid;
@@ -74,28 +53,33 @@ ChannelChart::ChannelChart(QWidget* parent) : QCustomPlot(parent), ticker_(new T
     legendRow->setMargins(QMargins(0, 0, 0, 2));
     legendRow->addElement(0, 0, legend);
     legend->setFillOrder(QCPLegend::foColumnsFirst);
+    statistics_ = new QCPTextElement(this, QString(), tickFont);
+    statistics_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    statistics_->setTextColor(QColor(60, 60, 60));
+    legendRow->addElement(0, 1, statistics_);
+    legendRow->setColumnStretchFactors({0.001, 1});
     plotLayout()->setRowStretchFactor(1, 0.001);
+    ShowAxes(false);
 
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     axisRect()->setRangeDrag(Qt::Horizontal);
     axisRect()->setRangeZoom(Qt::Horizontal);
+    connect(xAxis, qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &ChannelChart::UpdateStatistics);
+    connect(this, &QCustomPlot::mousePress, this,
+            [this](const QMouseEvent* event) { pressPosition_ = event->position().toPoint(); });
+    connect(this, &QCustomPlot::mouseRelease, this, &ChannelChart::OnMouseRelease);
     connect(this, &QCustomPlot::mouseDoubleClick, this, [this] {
         ShowWholeRange();
         replot();
     });
 }
 
-int ChannelChart::LabelStep(std::size_t points) {
-    if (points <= 40) {
-        return 1;
-    }
-    return static_cast<int>(std::nearbyint(static_cast<double>(points) / 40.0));
-}
-
 bool ChannelChart::Draw(const RecordTable& table, int channel) {
     const Channel& info = kChannelTable.at(static_cast<std::size_t>(channel));
-    bars_->setName(Qs(info.name));
-    unit_ = Qs(info.unit);
+    series_->setName(Qs(info.name));
+    legend->setVisible(true);
+    unit_ = info.unit;
     const auto count = static_cast<std::size_t>(table.RecordCount());
 
     points_.clear();
@@ -103,42 +87,99 @@ bool ChannelChart::Draw(const RecordTable& table, int channel) {
     for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
         const TlmRecord& record = table.Slot(slot);
         points_.push_back(
-            {record.time, record.values[static_cast<std::size_t>(channel)].value_or(0)});
+            {record.time, record.values[static_cast<std::size_t>(channel)].value_or(0), slot});
     }
     std::stable_sort(points_.begin(), points_.end(),
                      [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; });
 
-    QVector<double> keys(static_cast<qsizetype>(count));
-    QVector<double> values(static_cast<qsizetype>(count));
-    QVector<QString> labels(static_cast<qsizetype>(count));
+    pointOfSlot_.assign(count, 0);
+    std::vector<double> values(count);
     for (std::size_t i = 0; i < count; ++i) {
-        const auto at = static_cast<qsizetype>(i);
-        keys[at] = static_cast<double>(i + 1);
-        values[at] = points_[i].value;
-        labels[at] = QString::fromLatin1(TimeOfDayText(points_[i].time));
+        pointOfSlot_[static_cast<std::size_t>(points_[i].slot - 1)] = i;
+        values[i] = points_[i].value;
     }
-    ticker_->SetLabels(std::move(labels));
-    // Smooth edges while bars are wide enough to show them; plain fills keep large charts fast.
-    bars_->setAntialiasedFill(count <= 1000);
-    bars_->setData(keys, values, true);
-    line_->setData(keys, values, true);
+    series_->SetValues(std::move(values));
+    ShowAxes(count > 0);
     ShowWholeRange();
+    PlaceCursor();
+    UpdateStatistics();
     replot(QCustomPlot::rpQueuedReplot);
     return count > 0;
 }
 
 void ChannelChart::SetBarChart(bool bars) {
-    bars_->setVisible(bars);
-    line_->setVisible(!bars);
+    series_->SetBars(bars);
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+bool ChannelChart::IsBarChart() const {
+    return series_->IsBars();
+}
+
+QString ChannelChart::LegendText() const {
+    return series_->name();
+}
+
+void ChannelChart::ShowCursorAt(int slot) {
+    cursorSlot_ = slot;
+    PlaceCursor();
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
+std::optional<double> ChannelChart::CursorKey() const {
+    if (!cursor_->visible()) {
+        return std::nullopt;
+    }
+    return cursor_->point1->key();
+}
+
+QString ChannelChart::StatisticsText() const {
+    return statistics_->text();
+}
+
+void ChannelChart::PlaceCursor() {
+    const bool charted = cursorSlot_ >= 1 && std::cmp_less_equal(cursorSlot_, pointOfSlot_.size());
+    cursor_->setVisible(charted);
+    if (charted) {
+        const auto key =
+            static_cast<double>(pointOfSlot_[static_cast<std::size_t>(cursorSlot_ - 1)] + 1);
+        cursor_->point1->setCoords(key, 0);
+        cursor_->point2->setCoords(key, 1);
+    }
+}
+
+void ChannelChart::UpdateStatistics() {
+    const QCPRange range = xAxis->range();
+    const auto count = static_cast<double>(points_.size());
+    const double first = std::max(1.0, std::ceil(range.lower));
+    const double last = std::min(count, std::floor(range.upper));
+    std::optional<ChartStatistics> statistics;
+    if (first <= last) {
+        statistics = StatisticsOf(std::span(points_).subspan(
+            static_cast<std::size_t>(first) - 1, static_cast<std::size_t>(last - first) + 1));
+    }
+    statistics_->setText(statistics ? tarvolin::StatisticsText(*statistics, unit_, separator_)
+                                    : QString());
+}
+
+void ChannelChart::OnMouseRelease(const QMouseEvent* event) {
+    const QPoint position = event->position().toPoint();
+    if (event->button() != Qt::LeftButton ||
+        (position - pressPosition_).manhattanLength() > kClickSlop) {
+        return; // a drag, not a click
+    }
+    if (const auto index = PointAt(position)) {
+        emit RecordClicked(points_[*index].slot);
+    }
+}
+
 void ChannelChart::ShowWholeRange() {
-    xAxis->setRange(0.5, static_cast<double>(points_.size()) + 0.5);
     if (points_.empty()) {
+        xAxis->setRange(0, 1);
         yAxis->setRange(0, 1);
         return;
     }
+    xAxis->setRange(0.5, static_cast<double>(points_.size()) + 0.5);
     const auto [low, high] = std::minmax_element(
         points_.begin(), points_.end(),
         [](const ChartPoint& a, const ChartPoint& b) { return a.value < b.value; });
@@ -151,6 +192,15 @@ void ChannelChart::ShowWholeRange() {
     yAxis->setRange(bottom - (bottom < 0 ? margin : 0), top + (top > 0 ? margin : 0));
 }
 
+void ChannelChart::ShowAxes(bool shown) {
+    // An empty chart shows its frame only: no scale and no times without data.
+    for (QCPAxis* axis : {xAxis, yAxis}) {
+        axis->setTicks(shown);
+        axis->setTickLabels(shown);
+        axis->grid()->setVisible(shown);
+    }
+}
+
 QStringList ChannelChart::VisibleTickLabels() {
     replot();
     QStringList labels;
@@ -160,18 +210,26 @@ QStringList ChannelChart::VisibleTickLabels() {
     return labels;
 }
 
-QString ChannelChart::PointText(const QPoint& position) const {
+std::optional<std::size_t> ChannelChart::PointAt(const QPoint& position) const {
     if (!axisRect()->rect().contains(position) || points_.empty()) {
+        return std::nullopt;
+    }
+    const auto key = std::lround(xAxis->pixelToCoord(position.x()));
+    if (key < 1 || key > static_cast<long>(points_.size())) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(key - 1);
+}
+
+QString ChannelChart::PointText(const QPoint& position) const {
+    const auto index = PointAt(position);
+    if (!index) {
         return {};
     }
-    const auto k = std::lround(xAxis->pixelToCoord(position.x()));
-    if (k < 1 || k > static_cast<long>(points_.size())) {
-        return {};
-    }
-    const ChartPoint& point = points_[static_cast<std::size_t>(k - 1)];
+    const ChartPoint& point = points_[*index];
     const QString value = QString::fromStdString(ValueText(point.value, separator_));
     return QString("%1\n%2: %3 %4")
-        .arg(QString::fromLatin1(RecordTimeText(point.time)), bars_->name(), value, unit_)
+        .arg(QString::fromLatin1(RecordTimeText(point.time)), series_->name(), value, Qs(unit_))
         .trimmed();
 }
 

@@ -1,22 +1,24 @@
 #pragma once
 
 #include "core/record_table.h"
+#include "ui/chart_point.h"
+#include "ui/time_of_day_ticker.h"
 
 #include <qcustomplot.h>
 
-#include <cstdint>
+#include <optional>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin {
 
-struct ChartPoint {
-    std::int32_t time;
-    double value;
-};
+class ChannelSeries;
 
 // The chart of one channel over all records, in ascending time, labelled with each record's time
 // of day. Bars or a line; drag pans and the wheel zooms along the time axis, a double-click shows
-// everything again, and the tool tip names the point under the mouse.
+// everything again, and the tool tip names the point under the mouse. A cursor marks the record
+// on view, a click picks a record, and a line below the plot gives the lowest, highest and mean
+// value of the points in view.
 class ChannelChart : public QCustomPlot {
     Q_OBJECT
 
@@ -30,28 +32,48 @@ class ChannelChart : public QCustomPlot {
 
     void SetDecimalSeparator(char separator) { separator_ = separator; }
     void SetBarChart(bool bars);
-    bool IsBarChart() const { return bars_->visible(); }
-    QString LegendText() const { return bars_->name(); }
+    bool IsBarChart() const;
+    QString LegendText() const;
 
-    // Labels stand at every step-th point: 1 up to 40 points, else points / 40 rounded to the
-    // nearest whole number, halves to the even one (60 points: 2, 140 points: 4).
-    static int LabelStep(std::size_t points);
+    // Marks the point of the record in this slot of the table; no mark for a slot not charted.
+    void ShowCursorAt(int slot);
+    // The key (1..n) the cursor stands at, if it is shown.
+    std::optional<double> CursorKey() const;
+
+    // The lowest, highest and mean value of the points in view, with the times they cover.
+    QString StatisticsText() const;
+
+    static int LabelStep(std::size_t points) { return TimeOfDayTicker::LabelStep(points); }
     // The labels of the time axis in the current view.
     QStringList VisibleTickLabels();
+
+  signals:
+    // A click on the plot picked the point of the record in this slot of the table.
+    void RecordClicked(int slot);
 
   protected:
     bool event(QEvent* event) override;
 
   private:
     void ShowWholeRange();
+    void ShowAxes(bool shown);
+    void PlaceCursor();
+    void UpdateStatistics();
+    void OnMouseRelease(const QMouseEvent* event);
+    // The index into ChartPoints of the point at this position of the plot.
+    std::optional<std::size_t> PointAt(const QPoint& position) const;
     QString PointText(const QPoint& position) const;
 
     std::vector<ChartPoint> points_;
-    QString unit_;
+    std::vector<std::size_t> pointOfSlot_; // index into points_ for slot 1..n at 0..n-1
+    std::string_view unit_;
     char separator_ = '.';
-    QCPBars* bars_;
-    QCPGraph* line_;
-    QSharedPointer<class TimeOfDayTicker> ticker_;
+    int cursorSlot_ = 0;
+    QPoint pressPosition_;
+    ChannelSeries* series_;
+    QCPItemStraightLine* cursor_;
+    QCPTextElement* statistics_;
+    QSharedPointer<TimeOfDayTicker> ticker_;
 };
 
 } // namespace tarvolin

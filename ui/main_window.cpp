@@ -189,6 +189,7 @@ void MainWindow::BuildControls() {
     recordScrollBar_->setTracking(false); // the view follows the thumb once it is released
     recordScrollBar_->setEnabled(false);
     connect(recordScrollBar_, &QScrollBar::valueChanged, this, &MainWindow::OnScrollBarMoved);
+    connect(chart_, &ChannelChart::RecordClicked, recordScrollBar_, &QScrollBar::setValue);
 
     loadProgress_ = new LoadProgress(client);
     loadProgress_->setObjectName("loadProgress");
@@ -229,6 +230,8 @@ void MainWindow::BuildMenus() {
     QMenu* fileMenu = menuBar()->addMenu("&File");
     fileMenu->setObjectName("fileMenu");
     openAction_ = fileMenu->addAction("&Open Kissfile", this, &MainWindow::OpenLogsFromDialog);
+    fileMenu->addAction("Save &Chart…", this, &MainWindow::SaveChart)
+        ->setObjectName("saveChartAction");
     exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
     QMenu* tlmFileMenu = menuBar()->addMenu("&TLM File");
     tlmFileMenu->setObjectName("tlmFileMenu");

@@ -58,6 +58,7 @@ class MainWindow : public QMainWindow {
     void ShowInfo();
     void SaveScreenshot();
     void GoToRecord();
+    void SaveChart();
 
     // The record view.
     void ShowRecord();

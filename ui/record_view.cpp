@@ -58,6 +58,7 @@ void MainWindow::ShowRecord() {
         valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
+    chart_->ShowCursorAt(slot);
 }
 
 void MainWindow::OnScrollBarMoved() {

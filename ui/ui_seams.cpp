@@ -1,5 +1,7 @@
 #include "ui/ui_seams.h"
 
+#include "ui/chart_file_dialog.h"
+
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -46,6 +48,7 @@ UiSeams DefaultSeams() {
             QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
         return ok ? std::optional<QString>(answer) : std::nullopt;
     };
+    seams.chooseChartFile = AskForChartFile;
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;
 }

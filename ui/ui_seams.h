@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -18,6 +19,12 @@ struct LogChoice {
     QStringList paths;
 };
 
+// Where to save the chart and at which size; an empty path when the user cancelled.
+struct ChartFileChoice {
+    QString path;
+    QSize size;
+};
+
 // What the window asks of the world outside it; tests put their own answers in.
 struct UiSeams {
     std::function<LogChoice(QWidget* parent)> chooseLogs;
@@ -29,6 +36,7 @@ struct UiSeams {
     std::function<std::optional<QString>(QWidget* parent, const QString& title,
                                          const QString& label, const QString& text)>
         askText;
+    std::function<ChartFileChoice(QWidget* parent, QSize chartSize)> chooseChartFile;
     QString programFolder; // holds conf.ini; the default screenshot folder
 };
 

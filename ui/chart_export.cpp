@@ -1,0 +1,59 @@
+// File > Save Chart: the chart as a PNG picture or an SVG drawing, at a size the user chooses.
+#include "ui/chart_export.h"
+
+#include "ui/channel_chart.h"
+#include "ui/main_window.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+namespace tarvolin {
+
+QString WriteChartImage(QCustomPlot& chart, const QString& path, QSize size) {
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly)) {
+        return file.errorString();
+    }
+    bool drawn = false;
+    if (QFileInfo(path).suffix().compare("svg", Qt::CaseInsensitive) == 0) {
+        QSvgGenerator drawing;
+        drawing.setOutputDevice(&file);
+        drawing.setSize(size);
+        drawing.setResolution(96); // so viewers that count 96 pixels an inch show it at its size
+        drawing.setViewBox(QRect(QPoint(0, 0), size));
+        QCPPainter painter;
+        drawn = painter.begin(&drawing);
+        if (drawn) {
+            chart.toPainter(&painter, size.width(), size.height());
+            drawn = painter.end();
+        }
+    } else {
+        drawn = chart.toPixmap(size.width(), size.height()).save(&file, "PNG");
+    }
+    // Drawing at another size laid the chart out for that size: lay it out for the window again.
+    chart.replot();
+    if (!drawn) {
+        file.cancelWriting();
+        return file.error() != QFileDevice::NoError ? file.errorString()
+                                                    : QString("the picture could not be drawn");
+    }
+    if (!file.commit()) {
+        return file.errorString();
+    }
+    return {};
+}
+
+void MainWindow::SaveChart() {
+    const ChartFileChoice choice = seams_.chooseChartFile(this, chart_->size());
+    if (choice.path.isEmpty()) {
+        return;
+    }
+    const QSize size = choice.size.isEmpty() ? chart_->size() : choice.size;
+    const QString error = WriteChartImage(*chart_, choice.path, size);
+    SetStatus(
+        (error.isEmpty() ? choice.path + " saved" : choice.path + " could not be written: " + error)
+            .toStdString());
+}
+
+} // namespace tarvolin

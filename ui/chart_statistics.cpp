@@ -1,0 +1,46 @@
+#include "ui/chart_statistics.h"
+
+#include "core/mission_time.h"
+#include "core/value_text.h"
+
+#include <algorithm>
+
+namespace tarvolin {
+
+std::optional<ChartStatistics> StatisticsOf(std::span<const ChartPoint> points) {
+    if (points.empty()) {
+        return std::nullopt;
+    }
+    ChartStatistics statistics{points.front().value, points.front().value, 0, points.front().time,
+                               points.back().time};
+    double sum = 0;
+    for (const ChartPoint& point : points) {
+        statistics.low = std::min(statistics.low, point.value);
+        statistics.high = std::max(statistics.high, point.value);
+        sum += point.value;
+    }
+    statistics.mean = sum / static_cast<double>(points.size());
+    return statistics;
+}
+
+QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
+                       char decimalSeparator) {
+    const std::string first = RecordTimeText(statistics.firstTime);
+    std::string last = RecordTimeText(statistics.lastTime);
+    constexpr std::size_t kDateLength = 11; // "dd.mm.yyyy "
+    if (first.size() > kDateLength && last.size() > kDateLength &&
+        first.compare(0, kDateLength, last, 0, kDateLength) == 0) {
+        last.erase(0, kDateLength);
+    }
+    std::string text = first + " \u2013 " + last + ": min " +
+                       ValueText(statistics.low, decimalSeparator) + "  max " +
+                       ValueText(statistics.high, decimalSeparator) + "  mean " +
+                       ValueText(statistics.mean, decimalSeparator);
+    if (!unit.empty()) {
+        text += ' ';
+        text += unit;
+    }
+    return QString::fromStdString(text);
+}
+
+} // namespace tarvolin
