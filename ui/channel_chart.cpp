@@ -2,6 +2,7 @@
 
 #include "core/channels.h"
 #include "core/mission_time.h"
+#include "core/record_texts.h"
 #include "core/value_text.h"
 #include "ui/channel_series.h"
 #include "ui/chart_statistics.h"
@@ -86,8 +87,9 @@ bool ChannelChart::Draw(const RecordTable& table, int channel) {
     points_.reserve(count);
     for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
         const TlmRecord& record = table.Slot(slot);
-        points_.push_back(
-            {record.time, record.values[static_cast<std::size_t>(channel)].value_or(0), slot});
+        points_.push_back({record.time,
+                           record.values[static_cast<std::size_t>(channel)].value_or(0), slot,
+                           record.receivedMs});
     }
     std::stable_sort(points_.begin(), points_.end(),
                      [](const ChartPoint& a, const ChartPoint& b) { return a.time < b.time; });
@@ -229,8 +231,10 @@ QString ChannelChart::PointText(const QPoint& position) const {
     const ChartPoint& point = points_[*index];
     const QString value = QString::fromStdString(ValueText(point.value, separator_));
     return QString("%1\n%2: %3 %4")
-        .arg(QString::fromLatin1(RecordTimeText(point.time)), series_->name(), value, Qs(unit_))
-        .trimmed();
+               .arg(QString::fromLatin1(RecordTimeText(point.time)), series_->name(), value,
+                    Qs(unit_))
+               .trimmed() +
+           "\n" + QString::fromStdString(ReceptionTimeText(point.receivedMs));
 }
 
 bool ChannelChart::event(QEvent* event) {

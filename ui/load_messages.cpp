@@ -1,5 +1,6 @@
 #include "ui/load_messages.h"
 
+#include "core/log_stats.h"
 #include "core/record_table.h"
 
 #include <QFileInfo>
@@ -13,7 +14,21 @@ std::string FileName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+std::string Count(std::uint64_t count, const std::string& one, const std::string& many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
 } // namespace
+
+std::string MergedDuplicatesText(const LogStats& stats) {
+    std::string text = Count(stats.recordsMerged, "duplicate record", "duplicate records") +
+                       " and " + Count(stats.framesMerged, "frame", "frames") + " left out";
+    if (stats.recordConflicts > 0) {
+        text += "; " + Count(stats.recordConflicts, "record shares", "records share") +
+                " a time with other values (kept)";
+    }
+    return text;
+}
 
 std::string DroppedRecordsText(const std::vector<DroppedRecords>& dropped) {
     const std::string limit = "the table holds at most " + std::to_string(kMaxRecords);

@@ -5,6 +5,10 @@
 
 class QFontMetrics;
 
+namespace tarvolin {
+struct LogStats;
+}
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -20,6 +24,10 @@ struct DroppedRecords {
 // For one log "PATH: N records dropped, the table holds at most 50000"; for several,
 // "N records dropped, the table holds at most 50000: a.kss 10030, b.kss 20010".
 std::string DroppedRecordsText(const std::vector<DroppedRecords>& dropped);
+
+// What merging duplicates left out: "58 duplicate records and 2 frames left out", followed by
+// "; 3 records share a time with other values (kept)" when some did.
+std::string MergedDuplicatesText(const LogStats& stats);
 
 // What a load holds: "pass-a.kss + 1 more - 58 records" (an em dash), empty when no log was read.
 // A file name too long for width pixels loses its middle.

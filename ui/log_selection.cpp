@@ -82,6 +82,8 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
         totalBytes += FileSize(path);
     }
     LoadOptions options;
+    loadMerges_ = mergeDuplicatesAction_->isChecked();
+    options.mergeDuplicates = loadMerges_;
     options.beforeLog = [this](const std::string& path) { return BeforeLog(path); };
     options.afterLog = [this](const std::string& path, const LogStats& stats) {
         AfterLog(path, stats);
@@ -187,6 +189,9 @@ void MainWindow::ReportLoad(const LoadReport& report) {
         } else {
             status += "; " + dropped;
         }
+    }
+    if (status.empty() && loadMerges_) {
+        status = MergedDuplicatesText(report.stats);
     }
     if (!status.empty()) {
         SetStatus(status, path);

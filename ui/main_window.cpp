@@ -58,6 +58,8 @@ const QString kWidestValue = "-8888.88";
 const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
 constexpr double kSmallestValuePoints = 6.0;
 
+const QString kMergeDuplicatesKey = "mergeDuplicates";
+
 template <typename Box = QLineEdit> Box* ReadOnlyBox(QWidget* parent, const QRect& place) {
     auto* box = new Box(parent);
     box->setGeometry(place);
@@ -153,6 +155,17 @@ void MainWindow::BuildControls() {
     chart_->setObjectName("chart");
     chart_->setGeometry(TwipsRect(120, 240, 9855, 3975));
     chart_->setFont(SansFont(8.25));
+    // When the record on view was received: at the right of the frame's top line, above the
+    // chart and clear of the caption at the left; the label breaks the line as the caption does.
+    const QRect chartPlace = chart_->geometry();
+    receptionTimeLabel_ =
+        Label(chartGroup_, QRect(chartPlace.right() - Px(3360) + 1, 0, Px(3360), chartPlace.top()));
+    receptionTimeLabel_->setObjectName("receptionTimeLabel");
+    receptionTimeLabel_->setFont(SansFont(8.25));
+    receptionTimeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    receptionTimeLabel_->setAutoFillBackground(true);
+    receptionTimeLabel_->setContentsMargins(Px(60), 0, Px(60), 0);
+    receptionTimeLabel_->hide();
     barsCheckBox_ = new QCheckBox("B", chartGroup_);
     barsCheckBox_->setObjectName("barsCheckBox");
     // A little wider than laid out, so the caption is not cut by the larger indicator here.
@@ -232,6 +245,17 @@ void MainWindow::BuildMenus() {
     openAction_ = fileMenu->addAction("&Open Kissfile", this, &MainWindow::OpenLogsFromDialog);
     fileMenu->addAction("Save &Chart…", this, &MainWindow::SaveChart)
         ->setObjectName("saveChartAction");
+    fileMenu->addSeparator();
+    // For the logs of several stations that heard the same passes; applies to the next Open.
+    mergeDuplicatesAction_ = fileMenu->addAction("&Merge duplicates");
+    mergeDuplicatesAction_->setObjectName("mergeDuplicatesAction");
+    mergeDuplicatesAction_->setCheckable(true);
+    if (seams_.openSettings) {
+        mergeDuplicatesAction_->setChecked(
+            seams_.openSettings()->value(kMergeDuplicatesKey, false).toBool());
+    }
+    connect(mergeDuplicatesAction_, &QAction::toggled, this, &MainWindow::RememberMergeChoice);
+    fileMenu->addSeparator();
     exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
     QMenu* tlmFileMenu = menuBar()->addMenu("&TLM File");
     tlmFileMenu->setObjectName("tlmFileMenu");
@@ -260,6 +284,12 @@ void MainWindow::BuildMenus() {
     loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
     loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
     menuBar()->setCornerWidget(loadedLogsLabel_, Qt::TopRightCorner);
+}
+
+void MainWindow::RememberMergeChoice() const {
+    if (seams_.openSettings) {
+        seams_.openSettings()->setValue(kMergeDuplicatesKey, mergeDuplicatesAction_->isChecked());
+    }
 }
 
 void MainWindow::StartUp() {

@@ -79,9 +79,11 @@ class MainWindow : public QMainWindow {
     void BuildControls();
     void FitRecordView();
     void BuildMenus();
+    void RememberMergeChoice() const;
     void StartUp();
     void SetStatus(const std::string& text, const std::string& path = {});
     void OnScrollBarMoved();
+    void ShowReceptionTime(const QString& text);
     void LoadSelectedLogs(const QStringList& chosen);
     bool BeforeLog(const std::string& path);
     void AfterLog(const std::string& path, const LogStats& stats);
@@ -100,6 +102,7 @@ class MainWindow : public QMainWindow {
     QLabel* timeSpanLabel_ = nullptr;
     QLabel* callSignsLabel_ = nullptr;
     QLabel* recordTimeLabel_ = nullptr;
+    QLabel* receptionTimeLabel_ = nullptr;
     ChannelChart* chart_ = nullptr;
     QCheckBox* barsCheckBox_ = nullptr;
     QPushButton* screenshotButton_ = nullptr;
@@ -115,6 +118,7 @@ class MainWindow : public QMainWindow {
     QAction* writeHexAction_ = nullptr;
     QAction* infoAction_ = nullptr;
     QAction* goToAction_ = nullptr;
+    QAction* mergeDuplicatesAction_ = nullptr;
 
     ProgramState state_;
     Config config_;
@@ -124,6 +128,7 @@ class MainWindow : public QMainWindow {
     bool exitRequested_ = false;
     bool cancelRequested_ = false; // stop once the log in hand has been read
     bool readingLog_ = false;
+    bool loadMerges_ = false; // the load in hand leaves out duplicates
     std::vector<Command> heldCommands_;
     // The load in hand: its logs, those read so far, bytes of the logs before the one in hand,
     // and the records each log could not store.

@@ -47,6 +47,7 @@ void MainWindow::ShowRecord() {
             box->clear();
         }
         recordTimeLabel_->clear();
+        ShowReceptionTime({});
         return;
     }
     const int slot = recordScrollBar_->value();
@@ -58,7 +59,17 @@ void MainWindow::ShowRecord() {
         valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
+    ShowReceptionTime(QString::fromStdString(ReceptionTimeText(record.receivedMs)));
     chart_->ShowCursorAt(slot);
+}
+
+void MainWindow::ShowReceptionTime(const QString& text) {
+    receptionTimeLabel_->setText(text);
+    // As wide as its text, so that the frame's line is broken only there; none when empty.
+    const QRect place = receptionTimeLabel_->geometry();
+    const int width = receptionTimeLabel_->sizeHint().width();
+    receptionTimeLabel_->setGeometry(place.right() - width + 1, place.top(), width, place.height());
+    receptionTimeLabel_->setVisible(!text.isEmpty());
 }
 
 void MainWindow::OnScrollBarMoved() {

@@ -30,8 +30,10 @@ LogChoice ChoiceFromDialog(const QStringList& chosenPaths) {
 UiSeams DefaultSeams() {
     UiSeams seams;
     seams.chooseLogs = [](QWidget* parent) {
+        // Logs are told apart by their content: the filters only help to find them.
         return ChoiceFromDialog(QFileDialog::getOpenFileNames(
-            parent, {}, {}, "Log Files (*.kss);;Text Files (*.txt);;All Files (*)"));
+            parent, {}, {},
+            "Log Files (*.kss);;Frame Files (*.txt);;HEX Files (*.hex);;All Files (*)"));
     };
     seams.startDetached = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);
@@ -49,6 +51,9 @@ UiSeams DefaultSeams() {
         return ok ? std::optional<QString>(answer) : std::nullopt;
     };
     seams.chooseChartFile = AskForChartFile;
+    seams.openSettings = [] {
+        return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
+    };
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;
 }

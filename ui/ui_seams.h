@@ -1,11 +1,13 @@
 #pragma once
 
 #include <QMessageBox>
+#include <QSettings>
 #include <QSize>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -37,6 +39,8 @@ struct UiSeams {
                                          const QString& label, const QString& text)>
         askText;
     std::function<ChartFileChoice(QWidget* parent, QSize chartSize)> chooseChartFile;
+    // Where choices are remembered across runs; none remembered when empty.
+    std::function<std::unique_ptr<QSettings>()> openSettings;
     QString programFolder; // holds conf.ini; the default screenshot folder
 };
 

@@ -38,6 +38,21 @@ TEST(RecordTimeText, EmptyOutsideTheYearsADateCanHold) {
     EXPECT_EQ(RecordTimeText(std::numeric_limits<std::int64_t>::max()), "");
 }
 
+TEST(ReceptionTimeText, UtcToTheSecondOrUnknown) {
+    const std::pair<std::optional<std::int64_t>, const char*> cases[] = {
+        {1725517464999, "received 05.09.2024 06:24:24 UTC"},
+        {0, "received 01.01.1970 00:00:00 UTC"},
+        {-1, "received 31.12.1969 23:59:59 UTC"},
+        {-1000, "received 31.12.1969 23:59:59 UTC"},
+        {std::nullopt, "reception time unknown"},
+        {std::numeric_limits<std::int64_t>::max(), "reception time unknown"},
+        {std::numeric_limits<std::int64_t>::min(), "reception time unknown"},
+    };
+    for (const auto& [receivedMs, text] : cases) {
+        EXPECT_EQ(ReceptionTimeText(receivedMs), text) << receivedMs.value_or(-7);
+    }
+}
+
 TEST(RecordTable, FreshSlotsAreEmptyAndOnlySlots0To50000Exist) {
     const auto table = std::make_unique<RecordTable>();
     EXPECT_EQ(table->RecordCount(), 0);

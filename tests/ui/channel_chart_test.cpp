@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QScrollBar>
 #include <QSvgRenderer>
+#include <QToolTip>
 #include <QtTest>
 
 #include <cmath>
@@ -289,6 +290,41 @@ class ChannelChartTest : public QObject {
         if (pressKey == releaseKey) {
             QCOMPARE(chart->CursorKey(), std::optional<double>(releaseKey));
         }
+    }
+
+    void toolTipSaysWhenThePointWasReceived_data() {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("toolTip");
+        QTest::newRow("received") << 1
+                                  << "10.03.2018 12:26:40\nBattery Curr: -2470.59 mA\n"
+                                     "received 05.09.2024 06:24:24 UTC";
+        QTest::newRow("unknown") << 58
+                                 << "11.03.2018 16:41:20\nBattery Curr: 441.18 mA\n"
+                                    "reception time unknown";
+    }
+
+    void toolTipSaysWhenThePointWasReceived() {
+        QFETCH(int, key);
+        QFETCH(QString, toolTip);
+        // The late frame, of unknown reception, comes first; the early one (keys 1-29) was
+        // received at a known time.
+        samples::WodSample low = testing::kExampleSample;
+        low.current = kLowCurrent;
+        samples::WodSample high = testing::kExampleSample;
+        high.current = kHighCurrent;
+        testing::WriteBytes(*dir_ / "stamped.kss",
+                            testing::Concat({KissFrame(testing::WodContent(1, 574100000, high)),
+                                             KissFrame(samples::StampFrameContent(1725517464123)),
+                                             KissFrame(testing::WodContent(2, 574000000, low))}));
+        window_->OpenChosenLogs({Path("stamped.kss")});
+        window_->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
+        ChannelChart* chart = Chart();
+        const QPoint at = PixelOf(key);
+        QHelpEvent help(QEvent::ToolTip, at, chart->mapToGlobal(at));
+        QApplication::sendEvent(chart, &help);
+        QCOMPARE(QToolTip::text(), toolTip);
+        QToolTip::hideText();
     }
 
     void statisticsFollowTheView_data() {

@@ -6,6 +6,7 @@
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
 #include "ui/main_window.h"
+#include "ui/qt_helpers.h"
 #include "ui/status_line.h"
 
 #include <QAction>
@@ -20,6 +21,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
+#include <QSettings>
 #include <QtTest>
 
 #include <filesystem>
@@ -57,6 +59,9 @@ UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
                                 const QString& text) {
         recorder.questions.push_back(title + "|" + text);
         return recorder.nextAnswer;
+    };
+    seams.openSettings = [programFolder] {
+        return std::make_unique<QSettings>(programFolder + "/settings.ini", QSettings::IniFormat);
     };
     seams.programFolder = programFolder;
     return seams;
@@ -134,6 +139,17 @@ void WriteFrames(const std::string& path, int frames, std::uint32_t firstTime = 
         AppendKissFrame(log, testing::WodContent(frame, firstTime + frame * 1740u, sample));
     }
     testing::WriteBytes(path, log);
+}
+
+// 2024-09-05 06:24:24.123 UTC
+constexpr std::uint64_t kStampMs = 1725517464123;
+
+// A record frame received at kStampMs, then one whose reception time is unknown: records 1 to 29
+// carry the time, records 30 to 58 do not.
+void WriteStampedLog(const std::string& path) {
+    testing::WriteBytes(
+        path, testing::Concat({KissFrame(samples::StampFrameContent(kStampMs)),
+                               testing::WodFrame(1, 1000), testing::WodFrame(2, 1000 + 1740)}));
 }
 
 // A record frame, 1.5 MiB outside any frame, another record frame: the reading reports its
@@ -1135,6 +1151,105 @@ class MainWindowTest : public QObject {
             }
         }
         QVERIFY2(barPixels > 2000, qPrintable(QString::number(barPixels)));
+    }
+    void receptionTimeShowsForTheRecordOnView_data() {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("stamped frame, first") << 1 << "received 05.09.2024 06:24:24 UTC";
+        QTest::newRow("stamped frame, last") << 29 << "received 05.09.2024 06:24:24 UTC";
+        QTest::newRow("frame without a stamp") << 30 << "reception time unknown";
+    }
+
+    void receptionTimeShowsForTheRecordOnView() {
+        QFETCH(int, slot);
+        QFETCH(QString, text);
+        QCOMPARE(LabelText("receptionTimeLabel"), QString());
+        WriteStampedLog(*dir_ / "stamped.kss");
+        Open({Path("stamped.kss")});
+        ScrollBar()->setValue(slot);
+        QCOMPARE(LabelText("receptionTimeLabel"), text);
+        // An empty table shows no time of an earlier load.
+        testing::WriteBytes(*dir_ / "beacons.kss", testing::Hex("C0 00 41 C0"));
+        Open({Path("beacons.kss")});
+        QCOMPARE(Counter(), QString("#0 / 0"));
+        QCOMPARE(LabelText("receptionTimeLabel"), QString());
+    }
+
+    void receptionTimeFitsAndStandsClear() {
+        WriteStampedLog(*dir_ / "stamped.kss");
+        Open({Path("stamped.kss")});
+        auto* label = Find<QLabel>(window_.get(), "receptionTimeLabel");
+        QVERIFY(label->isVisibleTo(window_.get()));
+        const QFontMetrics metrics = label->fontMetrics();
+        QVERIFY(metrics.horizontalAdvance(label->text()) <= label->contentsRect().width());
+        QVERIFY(metrics.height() <= label->contentsRect().height());
+        auto* client = Find<QWidget>(window_.get(), "clientArea");
+        const auto place = [client](const QWidget* widget) {
+            return QRect(widget->mapTo(client, QPoint(0, 0)), widget->size());
+        };
+        QVERIFY(client->rect().contains(place(label)));
+        // Clear of every control in the window...
+        for (const char* area : {"clientArea", "recordGroup", "chartGroup"}) {
+            for (QWidget* other : Find<QWidget>(window_.get(), area)
+                                      ->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+                if (other == label || other->objectName().isEmpty() ||
+                    other->objectName().endsWith("Group") || !other->isVisibleTo(window_.get())) {
+                    continue;
+                }
+                QVERIFY2(!place(label).intersects(place(other)), qPrintable(other->objectName()));
+            }
+        }
+        // ...and of the chart's caption, whichever channel it names.
+        auto* chartGroup = Find<QGroupBox>(window_.get(), "chartGroup");
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            ChannelButton(channel)->click();
+            const int captionEnd =
+                Px(120) + chartGroup->fontMetrics().horizontalAdvance(chartGroup->title() + "    ");
+            QVERIFY2(captionEnd < label->x(), qPrintable(chartGroup->title()));
+        }
+    }
+
+    void mergeDuplicatesLeavesOutWhatOtherLogsHold_data() {
+        QTest::addColumn<bool>("merge");
+        QTest::addColumn<std::uint8_t>("otherMode"); // of the second log's samples
+        QTest::addColumn<int>("records");
+        QTest::addColumn<QString>("status"); // {dir} stands for the folder
+        QTest::newRow("off") << false << std::uint8_t{1} << 58 << "{dir}/b.kss";
+        QTest::newRow("on, the same frame twice")
+            << true << std::uint8_t{1} << 29 << "29 duplicate records and 1 frame left out";
+        QTest::newRow("on, other values at the same times")
+            << true << std::uint8_t{0} << 58
+            << "0 duplicate records and 0 frames left out; "
+               "29 records share a time with other values (kept)";
+    }
+
+    void mergeDuplicatesLeavesOutWhatOtherLogsHold() {
+        QFETCH(bool, merge);
+        QFETCH(std::uint8_t, otherMode);
+        QFETCH(int, records);
+        QFETCH(QString, status);
+        WriteLog(*dir_ / "a.kss", {574000000});
+        WriteLog(*dir_ / "b.kss", {574000000}, otherMode);
+        auto* action = Find<QAction>(window_.get(), "mergeDuplicatesAction");
+        QVERIFY(action->isCheckable());
+        QVERIFY(!action->isChecked()); // off unless chosen
+        action->setChecked(merge);
+        Open({Path("a.kss"), Path("b.kss")});
+        QCOMPARE(RecordCount(), records);
+        QCOMPARE(StatusText(), QString(status).replace("{dir}", Q(dir_->Path())));
+    }
+
+    void mergeDuplicatesIsRememberedAcrossRuns() {
+        auto* fileMenu = Find<QMenu>(window_.get(), "fileMenu");
+        auto* action = Find<QAction>(window_.get(), "mergeDuplicatesAction");
+        QVERIFY(fileMenu->actions().contains(action));
+        QCOMPARE(action->text(), QString("&Merge duplicates"));
+        for (const bool merge : {true, false}) {
+            action->trigger(); // as a click in the menu does
+            QCOMPARE(action->isChecked(), merge);
+            const MainWindow next(SeamsFor(recorder_, Q(dir_->Path())));
+            QCOMPARE(Find<QAction>(&next, "mergeDuplicatesAction")->isChecked(), merge);
+        }
     }
 };
 
