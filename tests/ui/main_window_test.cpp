@@ -401,6 +401,24 @@ class MainWindowTest : public QObject {
                  Q(RecordTimeText(100000020))); // the view keeps table order
     }
 
+    void chartPointsOfEqualTimesKeepTableOrder() {
+        // Two stations' logs of the same pass: every time twice, the first log's record first.
+        WriteLog(*dir_ / "p1.kss", {1000}, 0);
+        WriteLog(*dir_ / "p2.kss", {1000}, 1);
+        Open({Path("p2.kss"), Path("p1.kss")});
+        const auto& points = Chart()->ChartPoints();
+        QCOMPARE(points.size(), std::size_t{58});
+        int equalPairs = 0;
+        for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+            QVERIFY(points[i].time <= points[i + 1].time);
+            if (points[i].time == points[i + 1].time) {
+                ++equalPairs;
+                QVERIFY2(points[i].slot < points[i + 1].slot, qPrintable(QString::number(i)));
+            }
+        }
+        QCOMPARE(equalPairs, 29);
+    }
+
     void everyRecordIsReachableBeyond32767() {
         testing::Bytes log;
         for (int frame = 0; frame < 1200; ++frame) {
