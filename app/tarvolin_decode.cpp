@@ -112,7 +112,7 @@ bool Forward(const DecodeOptions& options, const std::vector<ReceivedFrame>& fra
                                   options.noradId};
     if (options.dryRun) {
         for (const ReceivedFrame& frame : frames) {
-            std::fprintf(gMessages, "POST %s\n%s\n", options.forwardUrl.c_str(),
+            std::fprintf(gMessages, "POST %s\n%s\n", UrlForDisplay(options.forwardUrl).c_str(),
                          SidsFormBody(station, frame).c_str());
         }
         return true;
@@ -130,7 +130,8 @@ bool Forward(const DecodeOptions& options, const std::vector<ReceivedFrame>& fra
         std::fprintf(stderr,
                      "tarvolin-decode: %zu frames could not be forwarded to %s: %s; they are sent "
                      "on the next run\n",
-                     report.notSent, options.forwardUrl.c_str(), report.error.c_str());
+                     report.notSent, UrlForDisplay(options.forwardUrl).c_str(),
+                     report.error.c_str());
         return false;
     }
     return true;

@@ -23,7 +23,11 @@ std::string Post(QNetworkAccessManager& manager, const QUrl& url, const std::str
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
     std::string error;
     if (reply->error() != QNetworkReply::NoError && status == 0) {
-        error = reply->errorString().toStdString();
+        // Qt may name the address in its message: never with a password.
+        const QString full = url.toString();
+        error = reply->errorString()
+                    .replace(full, QString::fromStdString(UrlForDisplay(full.toStdString())))
+                    .toStdString();
     } else if (status < 200 || status > 299) {
         error = "the server answered HTTP " + std::to_string(status);
     }

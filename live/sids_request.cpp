@@ -56,6 +56,20 @@ std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& fr
     return body;
 }
 
+std::string UrlForDisplay(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return url;
+    }
+    const auto hostStart = scheme + 3;
+    const auto hostEnd = url.find_first_of("/?#", hostStart);
+    const auto at = url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
+    if (at == std::string::npos || at < hostStart) {
+        return url;
+    }
+    return url.substr(0, hostStart) + "***" + url.substr(at);
+}
+
 std::string ForwardKey(const ReceivedFrame& frame) {
     return IsoUtcMilliseconds(frame.receivedMs) + " " + UpperHex(frame.bytes);
 }

@@ -24,6 +24,9 @@ struct ReceivedFrame {
 // frame (upper-case hex), locator=longLat, longitude, latitude; every value percent-encoded.
 std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& frame);
 
+// The address as it may be shown or logged: a user name and password in it become "***".
+std::string UrlForDisplay(const std::string& url);
+
 // What names a frame in the record of frames sent: its time and bytes.
 std::string ForwardKey(const ReceivedFrame& frame);
 

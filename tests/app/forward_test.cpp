@@ -3,6 +3,8 @@
 #include "test_support.h"
 #include "tool_runner.h"
 
+#include "live/sids_request.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -84,6 +86,28 @@ TEST_F(ForwardTest, NobodyListeningIsSaidAndDryRunSendsNothing) {
     EXPECT_EQ(dry.out.find("POST " + server.Url() + "\nnoradID=43000&"), 0u) << dry.out;
     EXPECT_TRUE(server.Bodies().empty());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvolin/forwarded-frames"));
+}
+
+TEST(ForwardOptions, APasswordInTheAddressIsNeverShown) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://me:secret@example.org/sids", "https://***@example.org/sids"},
+        {"http://me@example.org:8080/a@b", "http://***@example.org:8080/a@b"},
+        {"https://example.org/sids?a=b@c", "https://example.org/sids?a=b@c"},
+        {"https://example.org", "https://example.org"},
+    };
+    for (const auto& [url, shown] : cases) {
+        EXPECT_EQ(UrlForDisplay(url), shown) << url;
+    }
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "pass.kss", Concat({KissFrame(samples::StampFrameContent(1)),
+                                                  testing::WodFrame(1, 1000)}));
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    const ToolRun run = RunTool(dir, {"--forward", "http://me:secret@127.0.0.1:1/", "--callsign",
+                                      "C", "--lat", "1N", "--lon", "1E", "pass.kss"});
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("http://***@127.0.0.1:1/"), std::string::npos) << run.err;
 }
 
 TEST(ForwardOptions, NeedTheStationAndAWebAddress) {
