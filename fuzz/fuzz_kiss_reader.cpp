@@ -1,6 +1,6 @@
-// Any bytes as a log. Checks the reader and decoder against a plain re-statement of the framing
-// and decoding rules: the same frame lines, and the same records, each made only of its own
-// frame's bytes, never more than 50,000.
+// Any bytes as a log. Checks the reader and decoder against an independent, plain model of
+// the framing and decoding: the same frame lines, and the same records, each made only of its
+// own frame's bytes, never more than 50,000.
 #include "core/frame_handler.h"
 #include "core/kiss_reader.h"
 #include "core/program_state.h"
