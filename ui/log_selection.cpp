@@ -15,6 +15,7 @@
 #include <QLineEdit>
 
 #include <algorithm>
+#include <span>
 #include <utility>
 
 namespace tarvolin {
@@ -91,6 +92,15 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     options.progress = [this](std::uint64_t bytesDone, std::uint64_t) {
         return LogProgress(bytesDone);
     };
+    // Only while forwarding is on are the frames kept: they cost memory.
+    const ForwardingSettings forwarding = forwarding_;
+    framesToForward_.clear();
+    if (forwarding.enabled) {
+        options.receivedFrame = [this](std::span<const std::uint8_t> frame,
+                                       std::int64_t receivedMs) {
+            framesToForward_.push_back({{frame.begin(), frame.end()}, receivedMs});
+        };
+    }
     loading_ = true;
     cancelRequested_ = false;
     logCount_ = static_cast<int>(paths.size());
@@ -107,11 +117,17 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     loadProgress_->show();
     loadProgress_->Start(totalBytes, logCount_);
     LoadReport report;
+    std::string forwarded;
     {
         BusyPointer busy;
         report = OpenLogs(state_, paths, options);
+        readingLog_ = false;
+        // Open and drop still wait while the frames are sent.
+        if (forwarding.enabled && !exitRequested_) {
+            forwarded = ForwardLoadedFrames(forwarding);
+        }
+        framesToForward_ = {};
     }
-    readingLog_ = false;
     loading_ = false;
     if (exitRequested_) {
         return;
@@ -122,7 +138,7 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
     if (scrollBarFocused) {
         recordScrollBar_->setFocus();
     }
-    ReportLoad(report);
+    ReportLoad(report, forwarded);
     RunHeldCommands();
 }
 
@@ -165,7 +181,7 @@ void MainWindow::AfterLog(const std::string& path, const LogStats& stats) {
     RunHeldCommands();
 }
 
-void MainWindow::ReportLoad(const LoadReport& report) {
+void MainWindow::ReportLoad(const LoadReport& report, const std::string& forwarded) {
     std::string status;
     std::string path;
     if (report.failed) {
@@ -192,6 +208,9 @@ void MainWindow::ReportLoad(const LoadReport& report) {
     }
     if (status.empty() && loadMerges_) {
         status = MergedDuplicatesText(report.stats);
+    }
+    if (!forwarded.empty()) {
+        status += (status.empty() ? "" : "; ") + forwarded;
     }
     if (!status.empty()) {
         SetStatus(status, path);

@@ -255,6 +255,13 @@ void MainWindow::BuildMenus() {
             seams_.openSettings()->value(kMergeDuplicatesKey, false).toBool());
     }
     connect(mergeDuplicatesAction_, &QAction::toggled, this, &MainWindow::RememberMergeChoice);
+    // Sends the frames of each load that carry a reception time to a telemetry server.
+    forwardFramesAction_ =
+        fileMenu->addAction("&Forward Frames…", this, &MainWindow::ChooseForwarding);
+    forwardFramesAction_->setObjectName("forwardFramesAction");
+    if (seams_.openSettings) {
+        forwarding_ = ReadForwardingSettings(*seams_.openSettings());
+    }
     fileMenu->addSeparator();
     exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
     QMenu* tlmFileMenu = menuBar()->addMenu("&TLM File");

@@ -59,6 +59,7 @@ class MainWindow : public QMainWindow {
     void SaveScreenshot();
     void GoToRecord();
     void SaveChart();
+    void ChooseForwarding();
 
     // The record view.
     void ShowRecord();
@@ -88,7 +89,9 @@ class MainWindow : public QMainWindow {
     bool BeforeLog(const std::string& path);
     void AfterLog(const std::string& path, const LogStats& stats);
     bool LogProgress(std::uint64_t bytesDone);
-    void ReportLoad(const LoadReport& report);
+    void ReportLoad(const LoadReport& report, const std::string& forwarded);
+    // Sends the frames of the load that carry a reception time; what came of it, for the status.
+    std::string ForwardLoadedFrames(const ForwardingSettings& settings);
     // While a log is being read the table grows: a file command chosen then waits until the
     // log has been read. True when the command was held back.
     bool HoldWhileReading(Command command);
@@ -119,6 +122,7 @@ class MainWindow : public QMainWindow {
     QAction* infoAction_ = nullptr;
     QAction* goToAction_ = nullptr;
     QAction* mergeDuplicatesAction_ = nullptr;
+    QAction* forwardFramesAction_ = nullptr;
 
     ProgramState state_;
     Config config_;
@@ -138,6 +142,8 @@ class MainWindow : public QMainWindow {
     std::uint64_t logBytes_ = 0;
     QElapsedTimer sinceEvents_; // since the window last handled its events during a load
     std::vector<DroppedRecords> droppedRecords_;
+    ForwardingSettings forwarding_;
+    std::vector<ReceivedFrame> framesToForward_; // of the load in hand, while forwarding is on
     std::string callSigns_;
     QPointer<InfoDialog> infoDialog_;
 };

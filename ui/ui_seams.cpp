@@ -54,6 +54,7 @@ UiSeams DefaultSeams() {
     seams.openSettings = [] {
         return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
     };
+    seams.chooseForwarding = AskForForwarding;
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;
 }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "live/frame_forwarder.h"
+#include "ui/forward_dialog.h"
+
 #include <QMessageBox>
 #include <QSettings>
 #include <QSize>
@@ -41,7 +44,12 @@ struct UiSeams {
     std::function<ChartFileChoice(QWidget* parent, QSize chartSize)> chooseChartFile;
     // Where choices are remembered across runs; none remembered when empty.
     std::function<std::unique_ptr<QSettings>()> openSettings;
-    QString programFolder; // holds conf.ini; the default screenshot folder
+    // The forwarding settings the user chose (the current ones given); nothing when cancelled.
+    std::function<std::optional<ForwardingSettings>(QWidget* parent,
+                                                    const ForwardingSettings& current)>
+        chooseForwarding;
+    RetryPolicy forwardRetry; // how often and how long a frame is offered to the server
+    QString programFolder;    // holds conf.ini; the default screenshot folder
 };
 
 UiSeams DefaultSeams();
