@@ -19,11 +19,21 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
     while (p < end) {
         switch (mode_) {
         case Mode::BetweenFrames:
-            mode_ = *p == kFend ? Mode::InFrame : Mode::StrayStretch;
+            if (*p == kFend) {
+                mode_ = Mode::InFrame;
+            } else {
+                mode_ = Mode::StrayStretch;
+                ++strayBytes_;
+            }
             ++p;
             break;
-        case Mode::StrayStretch: {
+        case Mode::StrayStretch:
+        case Mode::OversizedFrame: {
             const std::uint8_t* fend = FindFend(p, end);
+            const std::uint8_t* stop = fend == nullptr ? end : fend;
+            if (mode_ == Mode::StrayStretch) {
+                strayBytes_ += static_cast<std::uint64_t>(stop - p);
+            }
             if (fend == nullptr) {
                 p = end;
             } else {
@@ -34,6 +44,14 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         }
         case Mode::InFrame: {
             const std::uint8_t* fend = FindFend(p, end);
+            const std::uint8_t* stop = fend == nullptr ? end : fend;
+            if (static_cast<std::size_t>(stop - p) > maxFrameLength_ - pending_.size()) {
+                ++oversizedFrames_;
+                pending_.clear();
+                mode_ = Mode::OversizedFrame;
+                p = stop;
+                break;
+            }
             if (fend == nullptr) {
                 pending_.insert(pending_.end(), p, end);
                 p = end;
@@ -59,6 +77,11 @@ void KissStreamReader::Finish() {
         sink_(pending_);
         pending_.clear();
     }
+    mode_ = Mode::BetweenFrames;
+}
+
+void KissStreamReader::Discard() {
+    pending_.clear();
     mode_ = Mode::BetweenFrames;
 }
 

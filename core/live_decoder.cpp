@@ -1,0 +1,75 @@
+#include "core/live_decoder.h"
+
+#include "core/kiss_bytes.h"
+#include "core/kiss_writer.h"
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+
+namespace tarvolin {
+
+LiveDecoder::LiveDecoder(ProgramState& state, const LiveDecodeOptions& options)
+    : merge_(options.mergeDuplicates ? std::optional<MergeFilter>(std::in_place) : std::nullopt),
+      handler_(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr, state.records,
+               merge_ ? &*merge_ : nullptr),
+      reader_([this](std::span<const std::uint8_t> content) { OnFrame(content); },
+              kMaxFrameLength) {
+    handler_.SetReceivedFrameSink(options.receivedFrame);
+}
+
+void LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
+                       std::vector<std::uint8_t>& recording) {
+    nowMs_ = std::clamp<std::int64_t>(nowMs, 0, kLatestReceptionMs);
+    recording_ = &recording;
+    reader_.Feed(bytes);
+    recording_ = nullptr;
+}
+
+void LiveDecoder::ConnectionLost() {
+    reader_.Discard();
+    peerStampPending_ = false;
+}
+
+void LiveDecoder::OnFrame(std::span<const std::uint8_t> content) {
+    if (!content.empty() && content[0] == kStampCommand) {
+        Pass(content);
+        peerStampPending_ = true;
+        return;
+    }
+    if (!peerStampPending_) {
+        std::array<std::uint8_t, 9> stamp{kStampCommand};
+        for (std::size_t i = 0; i < 8; ++i) {
+            stamp[8 - i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(nowMs_) >> (8 * i));
+        }
+        stampContent_.clear();
+        AppendEscapedContent(stampContent_, stamp);
+        Pass(stampContent_);
+    }
+    peerStampPending_ = false;
+    Pass(content);
+}
+
+void LiveDecoder::Pass(std::span<const std::uint8_t> content) {
+    recording_->push_back(kFend);
+    recording_->insert(recording_->end(), content.begin(), content.end());
+    recording_->push_back(kFend);
+    handler_(content);
+}
+
+std::string DefaultRecordingName(std::int64_t nowMs) {
+    using namespace std::chrono;
+    const sys_time<milliseconds> time{milliseconds(nowMs)};
+    const auto day = floor<days>(time);
+    const year_month_day date{day};
+    const hh_mm_ss clock{floor<minutes>(time - day)};
+    std::array<char, 32> name{};
+    std::snprintf(name.data(), name.size(), "live-%04d%02u%02u-%02ld%02ld.kss",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
+                  static_cast<long>(clock.minutes().count()));
+    return name.data();
+}
+
+} // namespace tarvolin

@@ -1,0 +1,127 @@
+#include "core/live_decoder.h"
+
+#include "test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using testing::Concat;
+using testing::Hex;
+
+constexpr std::int64_t kNowMs = 1725517464123; // 2024-09-05 06:24:24.123 UTC
+
+void ExpectSameRecords(const RecordTable& live, const RecordTable& file) {
+    ASSERT_EQ(live.RecordCount(), file.RecordCount());
+    for (std::int32_t slot = 1; slot <= live.RecordCount(); ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(live.Slot(slot).time, file.Slot(slot).time);
+        EXPECT_EQ(live.Slot(slot).values, file.Slot(slot).values);
+        EXPECT_EQ(live.Slot(slot).receivedMs, file.Slot(slot).receivedMs);
+    }
+}
+
+// Feeds the stream in the given pieces, then reads the recording as a log: both must give the
+// same table and frame list.
+struct LiveRun {
+    std::unique_ptr<ProgramState> live = std::make_unique<ProgramState>();
+    std::unique_ptr<ProgramState> replay = std::make_unique<ProgramState>();
+    Bytes recording;
+    LogStats stats;
+    std::uint64_t strayBytes = 0;
+    std::uint64_t oversizedFrames = 0;
+
+    explicit LiveRun(const std::vector<Bytes>& pieces, bool loseConnectionAfterFirst = false) {
+        LiveDecoder decoder(*live, {});
+        for (std::size_t i = 0; i < pieces.size(); ++i) {
+            decoder.Feed(pieces[i], kNowMs + static_cast<std::int64_t>(i), recording);
+            if (loseConnectionAfterFirst && i == 0) {
+                decoder.ConnectionLost();
+            }
+        }
+        stats = decoder.Stats();
+        strayBytes = decoder.StrayBytes();
+        oversizedFrames = decoder.OversizedFrames();
+        testing::ReadBytes(*replay, recording);
+    }
+};
+
+TEST(LiveDecoder, ASplitAnywhereGivesWhatTheSameBytesGiveAsALog) {
+    samples::SampleLogOptions options;
+    options.wodFrames = 3;
+    const Bytes log = samples::BuildSampleLog(options);
+    auto asFile = std::make_unique<ProgramState>();
+    testing::ReadBytes(*asFile, log);
+    for (std::size_t split = 0; split <= log.size(); ++split) {
+        SCOPED_TRACE(split);
+        const LiveRun run({Bytes(log.begin(), log.begin() + static_cast<std::ptrdiff_t>(split)),
+                           Bytes(log.begin() + static_cast<std::ptrdiff_t>(split), log.end())});
+        ExpectSameRecords(run.live->records, asFile->records);
+        ASSERT_EQ(testing::AllLines(*run.live), testing::AllLines(*asFile));
+        // The beacons came without stamps and got local ones, so the recording is not the log
+        // itself, but it reads back the same.
+        ExpectSameRecords(run.replay->records, asFile->records);
+        ASSERT_EQ(testing::AllLines(*run.replay), testing::AllLines(*asFile));
+    }
+}
+
+TEST(LiveDecoder, FramesWithoutAStampAreStampedWithTheLocalClock) {
+    // A modem on radio channel 1 puts 0x10 in the command byte; the decoder does not read it.
+    Bytes content = testing::WodContent(5, 1000000, testing::kExampleSample);
+    content[0] = 0x10;
+    const LiveRun run({Concat({KissFrame(content), Hex("C0 00 41 C0")})});
+    ASSERT_EQ(run.live->records.RecordCount(), 29);
+    EXPECT_EQ(run.live->records.Slot(1).receivedMs, kNowMs);
+    EXPECT_EQ(run.stats.stampFrames, 2u);
+    EXPECT_EQ(run.stats.framesListed, 2u);
+    ExpectSameRecords(run.live->records, run.replay->records);
+    EXPECT_EQ(testing::AllLines(*run.live), testing::AllLines(*run.replay));
+}
+
+TEST(LiveDecoder, ALocalStampIsEscapedWhereItsBytesAreFramingBytes) {
+    // 0x...C0DB ms: both framing bytes occur in the stamp.
+    LiveDecoder decoder(*std::make_unique<ProgramState>(), {});
+    Bytes recording;
+    decoder.Feed(Hex("C0 00 41 C0"), 0xC0DB, recording);
+    EXPECT_EQ(recording, Hex("C0 09 00 00 00 00 00 00 DB DC DB DD C0 C0 00 41 C0"));
+}
+
+TEST(LiveDecoder, AFrameCutOffByALostConnectionIsNeitherDecodedNorRecorded) {
+    const Bytes frame = testing::WodFrame(5, 1000000);
+    const Bytes half(frame.begin(), frame.begin() + 100);
+    // The peer's stamp before the cut is not given to the frame after it.
+    const Bytes peerStamp = KissFrame(samples::StampFrameContent(1000));
+    const LiveRun run({Concat({peerStamp, half}), testing::WodFrame(6, 2000000)}, true);
+    ASSERT_EQ(run.live->records.RecordCount(), 29);
+    EXPECT_EQ(run.live->records.Slot(1).time, 2000000);
+    EXPECT_EQ(run.live->records.Slot(1).receivedMs, kNowMs + 1);
+    EXPECT_EQ(run.stats.framesListed, 1u);
+    ExpectSameRecords(run.live->records, run.replay->records);
+}
+
+TEST(LiveDecoder, GarbageAndOversizedFramesAreSkippedAndCounted) {
+    Bytes huge(LiveDecoder::kMaxFrameLength + 1, 0x41);
+    huge.insert(huge.begin(), {0xC0, 0x00});
+    huge.push_back(0xC0);
+    // The oversized frame arrives in pieces, as from a socket.
+    const Bytes firstHalf(huge.begin(), huge.begin() + 40000);
+    const Bytes secondHalf(huge.begin() + 40000, huge.end());
+    const LiveRun run({Hex("41 42 43 C0"), firstHalf, secondHalf, testing::WodFrame(7, 3000000)});
+    EXPECT_EQ(run.strayBytes, 3u);
+    EXPECT_EQ(run.oversizedFrames, 1u);
+    EXPECT_EQ(run.live->records.RecordCount(), 29);
+    EXPECT_EQ(run.stats.framesListed, 1u);
+    ExpectSameRecords(run.live->records, run.replay->records);
+}
+
+TEST(LiveDecoder, DefaultRecordingNameCarriesTheStartInUtc) {
+    EXPECT_EQ(DefaultRecordingName(kNowMs), "live-20240905-0624.kss");
+    EXPECT_EQ(DefaultRecordingName(0), "live-19700101-0000.kss");
+}
+
+} // namespace
+} // namespace tarvolin
