@@ -31,6 +31,15 @@ std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& o
     if (arg == "--norad") {
         return &options.noradId;
     }
+    if (arg == "--kiss-tcp") {
+        return &options.kissTcp;
+    }
+    if (arg == "--kiss-serial") {
+        return &options.kissSerial;
+    }
+    if (arg == "--record") {
+        return &options.record;
+    }
     return std::nullopt;
 }
 
@@ -60,8 +69,14 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
                 return std::nullopt;
             }
             **field = args[++i];
+            if ((*field)->empty()) {
+                error = arg + " needs a value";
+                return std::nullopt;
+            }
         } else if (arg == "--dry-run") {
             options.dryRun = true;
+        } else if (arg == "--once") {
+            options.once = true;
         } else if (arg == "--merge") {
             options.merge = true;
         } else if (arg == "--jsonl") {
@@ -107,7 +122,20 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
         error = "--dry-run goes with --forward";
         return std::nullopt;
     }
-    if (options.logs.empty() && !options.help && !options.version) {
+    if (!options.kissTcp.empty() && !options.kissSerial.empty()) {
+        error = "--kiss-tcp and --kiss-serial go one at a time";
+        return std::nullopt;
+    }
+    if (options.Live() && !options.logs.empty()) {
+        error = "a live session reads no LOG (--record names the log it writes)";
+        return std::nullopt;
+    }
+    if (!options.Live() && (!options.record.empty() || options.once)) {
+        error = std::string(options.once ? "--once" : "--record") +
+                " goes with --kiss-tcp or --kiss-serial";
+        return std::nullopt;
+    }
+    if (options.logs.empty() && !options.Live() && !options.help && !options.version) {
         error = "no LOG given";
         return std::nullopt;
     }

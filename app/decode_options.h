@@ -19,9 +19,17 @@ struct DecodeOptions {
     std::string callsign, latitude, longitude;
     std::string noradId = "99999"; // the catalogue's placeholder until the satellite has its own
     bool dryRun = false;           // print the requests instead of sending them
+    // A live session instead of logs: a KISS TCP server ("HOST:PORT") or a serial TNC
+    // ("DEVICE[:BAUD]"), the log to record it in, and whether to end with the first connection.
+    std::string kissTcp;
+    std::string kissSerial;
+    std::string record;
+    bool once = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> logs;
+
+    bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }
 };
 
 // Parses the command line (without the program name); empty on bad usage, with the reason.

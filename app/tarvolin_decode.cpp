@@ -1,6 +1,9 @@
 // tarvolin-decode: reads KISS logs as one Open command of the window would, prints what it found
 // and writes the CSV, TLM and HEX files beside the last log.
 #include "app/decode_options.h"
+#include "app/live_run.h"
+#include "app/tool_forward.h"
+#include "app/tool_report.h"
 #include "core/log_loader.h"
 #include "core/mission_time.h"
 #include "core/record_texts.h"
@@ -30,6 +33,8 @@ using namespace tarvolin;
 constexpr const char* kUsage =
     "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet]\n"
     "                       [--forward URL --callsign CALL --lat LAT --lon LON] LOG...\n"
+    "       tarvolin-decode --kiss-tcp HOST:PORT [--record LOG] [--once] [same options]\n"
+    "       tarvolin-decode --kiss-serial DEVICE[:BAUD] [--record LOG] [--once] [same options]\n"
     "\n"
     "Reads the logs (KISS logs, frame files or HEX files; sorted by name, upper and lower case\n"
     "alike) into one table of whole-orbit-data records and writes files beside the last log:\n"
@@ -41,60 +46,19 @@ constexpr const char* kUsage =
     "  --forward URL --callsign CALL --lat LAT --lon LON [--norad ID] [--dry-run]\n"
     "              send every frame with a known reception time, once, to a telemetry server\n"
     "              (a SiDS form POST); --dry-run prints the requests instead\n"
-    "  --quiet     no summary\n"
+    "  --kiss-tcp HOST:PORT\n"
+    "              decode frames live from a KISS TCP server (a software modem), printing each\n"
+    "              record as a CSV line (JSON with --jsonl) until SIGINT/SIGTERM; files are\n"
+    "              written at the end, named after the recording\n"
+    "  --kiss-serial DEVICE[:BAUD]\n"
+    "              the same from a serial TNC (9600 baud unless given)\n"
+    "  --record LOG  append every frame received to LOG as it arrives (a KISS log)\n"
+    "  --once      end when the connection ends, instead of connecting again\n"
+    "  --quiet     no summary (and in a live session, no CSV lines)\n"
     "  --help      this text\n"
     "  --version   the program's version\n";
 
-// The path from the root as the kernel will follow it: no lexical clean-up, which would read
-// "link/.." as "." where the kernel goes to the link target's parent. A path that would grow
-// beyond the system's limit stays relative, so a log deep down can still be read.
-std::string AbsolutePath(const std::string& path) {
-    std::error_code error;
-    const std::string absolute = std::filesystem::absolute(path, error).string();
-    return error || absolute.size() >= PATH_MAX ? path : absolute;
-}
-
-void PrintSummary(std::FILE* out, const LoadReport& report, const ProgramState& state,
-                  bool merged) {
-    const auto& stats = report.stats;
-    std::fprintf(out, "logs read:                %d\n", report.logsRead);
-    std::fprintf(out, "frames listed:            %llu\n",
-                 static_cast<unsigned long long>(stats.framesListed));
-    std::fprintf(out, "stamp frames:             %llu\n",
-                 static_cast<unsigned long long>(stats.stampFrames));
-    std::fprintf(out, "whole-orbit-data frames:  %llu\n",
-                 static_cast<unsigned long long>(stats.wodFrames));
-    std::fprintf(out, "records stored:           %d\n", state.records.RecordCount());
-    std::fprintf(out, "records dropped at the 50,000 limit: %llu\n",
-                 static_cast<unsigned long long>(stats.recordsDropped));
-    if (stats.linesSkipped > 0) {
-        std::fprintf(out, "lines without a frame:    %llu\n",
-                     static_cast<unsigned long long>(stats.linesSkipped));
-    }
-    if (merged) {
-        std::fprintf(out, "duplicates dropped:       %llu records, %llu frames\n",
-                     static_cast<unsigned long long>(stats.recordsMerged),
-                     static_cast<unsigned long long>(stats.framesMerged));
-        std::fprintf(out, "records sharing a time with other values (kept): %llu\n",
-                     static_cast<unsigned long long>(stats.recordConflicts));
-    }
-    if (const auto range = RecordTimeRange(state.records)) {
-        std::fprintf(out, "time span:                %s -> %s\n",
-                     RecordTimeText(range->first).c_str(), RecordTimeText(range->second).c_str());
-    } else {
-        std::fprintf(out, "time span:                no records\n");
-    }
-}
-
-// With --jsonl standard output holds the records alone; everything else goes to stderr.
-std::FILE* gMessages = stdout;
-
-bool Report(const ExportOutcome& outcome) {
-    std::FILE* stream = outcome.written ? gMessages : stderr;
-    std::fprintf(stream, "%s%s\n",
-                 outcome.written ? "" : "tarvolin-decode: ", outcome.status.c_str());
-    return outcome.written;
-}
+ToolOutput gOutput;
 
 // Standard output that could not be written (a full disk, a closed pipe) fails the run, as the
 // user would otherwise take a cut summary for a whole one.
@@ -104,37 +68,6 @@ int FinishOutput(int status) {
         return status == 0 ? 1 : status;
     }
     return status;
-}
-
-bool Forward(const DecodeOptions& options, const std::vector<ReceivedFrame>& frames, int argc,
-             char** argv) {
-    const StationSettings station{options.callsign, options.latitude, options.longitude,
-                                  options.noradId};
-    if (options.dryRun) {
-        for (const ReceivedFrame& frame : frames) {
-            std::fprintf(gMessages, "POST %s\n%s\n", UrlForDisplay(options.forwardUrl).c_str(),
-                         SidsFormBody(station, frame).c_str());
-        }
-        return true;
-    }
-    ForwardLedger ledger(ForwardLedger::DefaultPath());
-    if (!ledger.Loaded()) {
-        std::fprintf(stderr, "tarvolin-decode: %s\n", ledger.Error().c_str());
-        return false;
-    }
-    QCoreApplication application(argc, argv); // Qt Network needs one
-    const ForwardReport report = ForwardFrames(options.forwardUrl, station, frames, ledger);
-    std::fprintf(gMessages, "frames forwarded:         %zu (%zu sent before)\n", report.sent,
-                 report.sentBefore);
-    if (!report.error.empty()) {
-        std::fprintf(stderr,
-                     "tarvolin-decode: %zu frames could not be forwarded to %s: %s; they are sent "
-                     "on the next run\n",
-                     report.notSent, UrlForDisplay(options.forwardUrl).c_str(),
-                     report.error.c_str());
-        return false;
-    }
-    return true;
 }
 
 int Run(int argc, char** argv) {
@@ -153,13 +86,17 @@ int Run(int argc, char** argv) {
         return 0;
     }
 
+    if (options->Live()) {
+        return RunLive(*options, gOutput, kUsage, argc, argv);
+    }
+
     auto state = std::make_unique<ProgramState>();
     std::vector<std::string> logs;
     for (const std::string& log : options->logs) {
         logs.push_back(AbsolutePath(log));
     }
     if (options->jsonl) {
-        gMessages = stderr;
+        gOutput.messages = stderr;
     }
     LoadOptions load;
     load.listFrames = options->hex; // only the HEX file needs the frames kept
@@ -186,16 +123,15 @@ int Run(int argc, char** argv) {
     }
     const LoadReport report = OpenLogs(*state, logs, load);
     if (!options->quiet) {
-        PrintSummary(gMessages, report, *state, options->merge);
+        gOutput.PrintSummary("logs read:                " + std::to_string(report.logsRead),
+                             report.stats, *state, options->merge);
     }
     if (report.failed) {
         std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
                      report.failedPath.c_str(), report.reason.c_str());
         return 1;
     }
-    if (options->tlmRecord && *options->tlmRecord > state->records.RecordCount()) {
-        std::fprintf(stderr, "tarvolin-decode: --tlm %d: the logs hold %d records\n%s",
-                     *options->tlmRecord, state->records.RecordCount(), kUsage);
+    if (!TlmRecordExists(*options, *state, "the logs hold", kUsage)) {
         return 2;
     }
 
@@ -220,24 +156,9 @@ int Run(int argc, char** argv) {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
     }
 
-    const char separator = SystemDecimalSeparator();
-    bool ok = true;
-    if (options->csv) {
-        ok = Report(WriteCsvFile(state->records, state->currentLogPath, state->logFilesRead,
-                                 separator)) &&
-             ok;
-    }
-    if (options->hex) {
-        ok = Report(WriteHexFile(state->frameLines, state->currentLogPath, state->logFilesRead)) &&
-             ok;
-    }
-    if (options->tlmRecord) {
-        const RecordTexts texts =
-            RecordDisplayTexts(state->records.Slot(*options->tlmRecord), separator);
-        ok = Report(WriteTlmFile(texts, state->currentLogPath, state->logFilesRead)) && ok;
-    }
+    bool ok = gOutput.WriteExports(*options, *state);
     if (!options->forwardUrl.empty()) {
-        ok = Forward(*options, toForward, argc, argv) && ok;
+        ok = ForwardReceivedFrames(*options, toForward, gOutput, argc, argv) && ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,13 @@
+#pragma once
+
+#include "app/decode_options.h"
+#include "app/tool_report.h"
+
+namespace tarvolin {
+
+// The tool's live session: decodes frames from a KISS peer as they arrive, prints each record on
+// standard output, records the frames, and at the end writes the exports; the exit status.
+int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* usage, int argc,
+            char** argv);
+
+} // namespace tarvolin

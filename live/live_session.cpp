@@ -1,0 +1,108 @@
+#include "live/live_session.h"
+
+#include "export/export_paths.h"
+
+#include <chrono>
+
+namespace tarvolin {
+namespace {
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
+
+LiveSession::LiveSession(ProgramState& state, LiveSessionOptions options, QObject* parent)
+    : QObject(parent), state_(state), options_(std::move(options)),
+      link_(options_.target, options_.reconnect, options_.retryDelays, this) {
+    link_.SetSinks([this](std::span<const std::uint8_t> bytes) { OnBytes(bytes); },
+                   [this] {
+                       if (decoder_) {
+                           decoder_->ConnectionLost();
+                       }
+                   },
+                   [this](const LinkStatus& status) {
+                       if (status_) {
+                           status_(status);
+                       }
+                       if (running_ && status.state == LinkState::Ended) {
+                           End({});
+                       }
+                   });
+}
+
+LiveSession::~LiveSession() {
+    Stop();
+}
+
+void LiveSession::SetSinks(std::function<void()> arrived, KissLink::StatusSink status,
+                           std::function<void(const std::string&)> ended) {
+    arrived_ = std::move(arrived);
+    status_ = std::move(status);
+    ended_ = std::move(ended);
+}
+
+bool LiveSession::Start(std::string& error) {
+    if (!options_.recordingPath.empty() && !recording_.Open(options_.recordingPath, error)) {
+        return false;
+    }
+    state_.records.Reset();
+    state_.logFilesRead.clear();
+    state_.selectedFiles.clear();
+    state_.currentLogPath =
+        options_.recordingPath.empty() ? options_.logPath : options_.recordingPath;
+    if (!options_.recordingPath.empty()) {
+        state_.selectedFiles.push_back(options_.recordingPath);
+        // The exports of the session never replace its own recording.
+        if (const auto id = FileIdOf(options_.recordingPath)) {
+            state_.logFilesRead.push_back(*id);
+        }
+    }
+    decoder_ = std::make_unique<LiveDecoder>(state_, options_.decode);
+    running_ = true;
+    link_.Start();
+    return true;
+}
+
+std::string LiveSession::Stop() {
+    if (!running_) {
+        return {};
+    }
+    running_ = false;
+    link_.Stop();
+    std::string error;
+    recording_.Close(error);
+    return error;
+}
+
+void LiveSession::OnBytes(std::span<const std::uint8_t> bytes) {
+    if (!running_) {
+        return;
+    }
+    bytesReceived_ += bytes.size();
+    pending_.clear();
+    const std::int64_t now = NowMs();
+    decoder_->Feed(bytes, now, pending_);
+    if (!pending_.empty()) {
+        lastFrameMs_ = now;
+        std::string error;
+        if (recording_.IsOpen() && !recording_.Append(pending_, error)) {
+            End(error);
+            return;
+        }
+    }
+    if (arrived_) {
+        arrived_();
+    }
+}
+
+void LiveSession::End(const std::string& error) {
+    const std::string closeError = Stop();
+    if (ended_) {
+        ended_(error.empty() ? closeError : error);
+    }
+}
+
+} // namespace tarvolin
