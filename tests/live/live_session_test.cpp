@@ -1,0 +1,306 @@
+#include "live/live_session.h"
+
+#include "kiss_test_server.h"
+#include "test_support.h"
+
+#include <QCoreApplication>
+#include <QSerialPort>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <unistd.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using namespace std::chrono_literals;
+
+// Runs the event loop until done() holds, at most for the limit.
+bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) {
+            return false;
+        }
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
+
+void ExpectSameTable(const ProgramState& live, const ProgramState& file) {
+    ASSERT_EQ(live.records.RecordCount(), file.records.RecordCount());
+    for (std::int32_t slot = 1; slot <= live.records.RecordCount(); ++slot) {
+        SCOPED_TRACE(slot);
+        EXPECT_EQ(live.records.Slot(slot).time, file.records.Slot(slot).time);
+        EXPECT_EQ(live.records.Slot(slot).values, file.records.Slot(slot).values);
+    }
+    EXPECT_EQ(testing::AllLines(live), testing::AllLines(file));
+}
+
+// The offset just after the FEND that closes the frame-th frame of a log.
+std::size_t AfterFrame(const Bytes& log, int frame) {
+    int fends = 0;
+    for (std::size_t at = 0; at < log.size(); ++at) {
+        if (log[at] == 0xC0 && ++fends == 2 * frame) {
+            return at + 1;
+        }
+    }
+    return log.size();
+}
+
+class LiveSessionTest : public ::testing::Test {
+  protected:
+    testing::TempDir dir_;
+    std::unique_ptr<ProgramState> state_ = std::make_unique<ProgramState>();
+    std::vector<LinkStatus> statuses_;
+    bool ended_ = false;
+    std::string endError_;
+
+    std::unique_ptr<LiveSession> Session(LinkTarget target, bool reconnect) {
+        LiveSessionOptions options;
+        options.target = std::move(target);
+        options.reconnect = reconnect;
+        options.retryDelays = {50ms, 200ms};
+        options.recordingPath = dir_ / "recording.kss";
+        options.logPath = options.recordingPath;
+        auto session = std::make_unique<LiveSession>(*state_, options);
+        session->SetSinks(
+            {}, [this](const LinkStatus& status) { statuses_.push_back(status); },
+            [this](const std::string& error) {
+                ended_ = true;
+                endError_ = error;
+            });
+        return session;
+    }
+    static LinkTarget Tcp(std::uint16_t port, std::string host = "127.0.0.1") {
+        LinkTarget target;
+        target.host = std::move(host);
+        target.port = port;
+        return target;
+    }
+    // The recording read back as a log must give what the session showed.
+    void ExpectRecordingReadsTheSame() {
+        auto replay = std::make_unique<ProgramState>();
+        testing::ReadBytes(*replay, testing::Hex(""));
+        const std::string bytes = testing::ReadText(dir_ / "recording.kss");
+        testing::ReadBytes(*replay, Bytes(bytes.begin(), bytes.end()));
+        for (std::int32_t slot = 1; slot <= state_->records.RecordCount(); ++slot) {
+            ASSERT_EQ(state_->records.Slot(slot).receivedMs, replay->records.Slot(slot).receivedMs);
+        }
+        ExpectSameTable(*state_, *replay);
+    }
+};
+
+TEST_F(LiveSessionTest, ReconnectsToARestartedServerAndRecordsWhatTheLogGives) {
+    samples::SampleLogOptions sample;
+    sample.wodFrames = 6;
+    const Bytes log = samples::BuildSampleLog(sample);
+    auto asFile = std::make_unique<ProgramState>();
+    testing::ReadBytes(*asFile, log);
+    const std::size_t cut = AfterFrame(log, 5);
+    // Byte by byte first, so frames are split at every point; then the server restarts.
+    testing::KissTestServer server({{Bytes(log.begin(), log.begin() + cut), 1, 0ms, 500ms},
+                                    {Bytes(log.begin() + cut, log.end()), 7}});
+    auto session = Session(Tcp(server.Port()), true);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] {
+        return server.Served() == 2 &&
+               state_->records.RecordCount() == asFile->records.RecordCount();
+    }));
+    EXPECT_EQ(session->Stop(), "");
+    ExpectSameTable(*state_, *asFile);
+    ExpectRecordingReadsTheSame();
+    const auto connected = std::count_if(statuses_.begin(), statuses_.end(), [](const auto& s) {
+        return s.state == LinkState::Connected;
+    });
+    EXPECT_EQ(connected, 2);
+    EXPECT_TRUE(std::any_of(statuses_.begin(), statuses_.end(), [](const auto& s) {
+        return s.state == LinkState::Retrying && s.reason == "closed by the peer";
+    }));
+}
+
+TEST_F(LiveSessionTest, AFrameCutOffByTheServerIsDroppedWhole) {
+    const Bytes first = testing::WodFrame(1, 1000000);
+    const Bytes cutOff = testing::WodFrame(2, 2000000);
+    const Bytes last = testing::WodFrame(3, 3000000);
+    testing::KissTestServer server(
+        {{testing::Concat({first, Bytes(cutOff.begin(), cutOff.begin() + 150)})}, {last}});
+    auto session = Session(Tcp(server.Port()), true);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return state_->records.RecordCount() == 58; }));
+    session->Stop();
+    EXPECT_EQ(state_->records.Slot(30).time, 3000000);
+    EXPECT_EQ(state_->frameLines.Size(), 2u);
+    ExpectRecordingReadsTheSame();
+}
+
+// A peer that misbehaves: the session says what happened and goes on with what is sound.
+TEST_F(LiveSessionTest, GarbageAndAnOversizedFrameLeaveTheSoundFramesDecoded) {
+    Bytes huge(10 * 1024 * 1024, 0x41);
+    huge.insert(huge.begin(), {0xC0, 0x00});
+    huge.push_back(0xC0);
+    const Bytes good = testing::WodFrame(4, 4000000);
+    // Stray bytes run to the next FEND, which takes that FEND with them.
+    testing::KissTestServer server(
+        {{testing::Concat({Bytes(1000, 0x42), {0xC0}, huge, good}), 64 * 1024}});
+    auto session = Session(Tcp(server.Port()), false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    // A one-shot session ends with the first connection.
+    EXPECT_EQ(state_->records.RecordCount(), 29);
+    EXPECT_EQ(session->Decoder().StrayBytes(), 1000u);
+    EXPECT_EQ(session->Decoder().OversizedFrames(), 1u);
+    EXPECT_EQ(endError_, "");
+    ExpectRecordingReadsTheSame();
+}
+
+TEST_F(LiveSessionTest, AStallMidFrameDelaysTheFrameWithoutLosingIt) {
+    const Bytes stalled = testing::WodFrame(5, 5000000);
+    testing::KissTestServer server({{stalled, 150, 1500ms}});
+    auto session = Session(Tcp(server.Port()), false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    EXPECT_EQ(state_->records.RecordCount(), 29);
+    ExpectRecordingReadsTheSame();
+}
+
+struct UnreachablePeer {
+    const char* name;
+    std::function<LinkTarget()> target;
+    std::string reason;
+};
+
+std::uint16_t ClosedPort() {
+    testing::KissTestServer server({});
+    const std::uint16_t port = server.Port();
+    return port; // the server stops listening when it goes
+}
+
+TEST_F(LiveSessionTest, APeerThatCannotBeReachedIsRetriedWithTheReason) {
+    const std::vector<UnreachablePeer> peers = {
+        {"refused port", [] { return Tcp(ClosedPort()); }, "connection refused"},
+        {"unresolvable host", [] { return Tcp(8001, "no-such-host.invalid"); },
+         "host name not found"},
+        {"missing serial device",
+         [] {
+             LinkTarget target;
+             target.kind = LinkTarget::Kind::Serial;
+             target.device = "/dev/tarvolin-no-such-tty";
+             return target;
+         },
+         "no such device"},
+    };
+    for (const UnreachablePeer& peer : peers) {
+        SCOPED_TRACE(peer.name);
+        statuses_.clear();
+        auto session = Session(peer.target(), true);
+        std::string error;
+        ASSERT_TRUE(session->Start(error)) << error;
+        // Retried with a growing wait, and the reason said each time.
+        ASSERT_TRUE(RunUntil([&] {
+            return std::count_if(statuses_.begin(), statuses_.end(),
+                                 [](const auto& s) { return s.state == LinkState::Retrying; }) >= 2;
+        }));
+        const auto retry = std::find_if(statuses_.begin(), statuses_.end(), [](const auto& s) {
+            return s.state == LinkState::Retrying;
+        });
+        EXPECT_EQ(retry->reason.substr(0, peer.reason.size()), peer.reason);
+        EXPECT_NE(LinkStatusText(*retry, session->Target()).find("retrying in"), std::string::npos);
+        session->Stop();
+        EXPECT_FALSE(session->Status().everConnected);
+    }
+}
+
+// A serial TNC, played by a pseudo-terminal pair.
+class PseudoTerminal {
+  public:
+    PseudoTerminal() {
+        char name[256] = {};
+        if (::openpty(&master_, &slave_, name, nullptr, nullptr) == 0) {
+            name_ = name;
+        }
+    }
+    ~PseudoTerminal() {
+        CloseMaster();
+        if (slave_ >= 0) {
+            ::close(slave_);
+        }
+    }
+    PseudoTerminal(const PseudoTerminal&) = delete;
+    PseudoTerminal& operator=(const PseudoTerminal&) = delete;
+
+    const std::string& SlaveName() const { return name_; }
+    void Write(const Bytes& bytes) const {
+        ASSERT_EQ(::write(master_, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    void CloseSlaveCopy() {
+        ::close(slave_);
+        slave_ = -1;
+    }
+    void CloseMaster() {
+        if (master_ >= 0) {
+            ::close(master_);
+            master_ = -1;
+        }
+    }
+
+  private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string name_;
+};
+
+TEST_F(LiveSessionTest, ReadsASerialTncAndNoticesWhenItGoesAway) {
+    PseudoTerminal tnc;
+    ASSERT_FALSE(tnc.SlaveName().empty());
+    tnc.CloseSlaveCopy(); // else the pseudo-terminal never reports the master's close
+    LinkTarget target;
+    target.kind = LinkTarget::Kind::Serial;
+    target.device = tnc.SlaveName();
+    target.baud = 38400;
+    auto session = Session(target, false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_EQ(session->Status().state, LinkState::Connected);
+    tnc.Write(testing::Concat({testing::WodFrame(1, 1000000), testing::WodFrame(2, 2000000)}));
+    ASSERT_TRUE(RunUntil([&] { return state_->records.RecordCount() == 58; }));
+    tnc.CloseMaster();
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    EXPECT_EQ(session->Status().state, LinkState::Ended);
+    ExpectRecordingReadsTheSame();
+}
+
+TEST_F(LiveSessionTest, ASerialDeviceInUseIsReportedBusy) {
+    PseudoTerminal tnc;
+    QSerialPort other;
+    other.setPortName(QString::fromStdString(tnc.SlaveName()));
+    ASSERT_TRUE(other.open(QIODevice::ReadOnly));
+    LinkTarget target;
+    target.kind = LinkTarget::Kind::Serial;
+    target.device = tnc.SlaveName();
+    auto session = Session(target, false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    EXPECT_EQ(session->Status().reason.substr(0, 19), "the device is busy ");
+}
+
+TEST_F(LiveSessionTest, ARecordingThatCannotBeOpenedStopsTheStart) {
+    LiveSessionOptions options;
+    options.target = Tcp(1);
+    options.recordingPath = dir_ / "no-such-folder/recording.kss";
+    LiveSession session(*state_, options);
+    std::string error;
+    EXPECT_FALSE(session.Start(error));
+    EXPECT_NE(error.find("cannot be opened for recording"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvolin
