@@ -2,7 +2,8 @@
 # shellcheck shell=bash
 
 TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
-                   libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq)
+                   libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq qt6-serialport-dev
+                   direwolf socat)
 
 ensure_packages() {
     local missing=()

@@ -201,4 +201,12 @@ std::string BuildSampleFrameFile(const SampleLogOptions& options) {
     return text;
 }
 
+std::vector<std::vector<std::uint8_t>> SampleAx25Frames(const SampleLogOptions& options) {
+    std::vector<std::vector<std::uint8_t>> ax25Frames;
+    for (const SampleFrame& frame : SampleFrames(options)) {
+        ax25Frames.emplace_back(frame.content.begin() + 1, frame.content.end());
+    }
+    return ax25Frames;
+}
+
 } // namespace tarvolin::samples

@@ -38,4 +38,7 @@ std::vector<std::uint8_t> BuildSampleLog(const SampleLogOptions& options);
 // KISS command byte after its reception time in UTC (to the second).
 std::string BuildSampleFrameFile(const SampleLogOptions& options);
 
+// The log's AX.25 frames in order: its data frames without the KISS command byte, no stamps.
+std::vector<std::vector<std::uint8_t>> SampleAx25Frames(const SampleLogOptions& options);
+
 } // namespace tarvolin::samples
