@@ -29,6 +29,11 @@ TEST(DecodeOptions, BadUsageIsRefusedWithAReason) {
         {"a.kss", "--tlm", "12x"},
         {"a.kss", "--tlm", "99999999999"},
         {""},
+        {"--kiss-tcp", "127.0.0.1:8001", "a.kss"},
+        {"--kiss-tcp", "127.0.0.1:8001", "--kiss-serial", "/dev/ttyUSB0"},
+        {"--record", "r.kss", "a.kss"},
+        {"--once", "a.kss"},
+        {"--kiss-tcp", ""},
     };
     for (const auto& args : cases) {
         std::string error;

@@ -1,0 +1,103 @@
+#include "../live/kiss_test_server.h"
+#include "tool_runner.h"
+
+#include "export/csv_export.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+using testing::Bytes;
+using namespace std::chrono_literals;
+
+std::string Target(const testing::KissTestServer& server) {
+    return "127.0.0.1:" + std::to_string(server.Port());
+}
+
+Bytes SampleLog() {
+    samples::SampleLogOptions options;
+    options.wodFrames = 4;
+    return samples::BuildSampleLog(options);
+}
+
+TEST(LiveTool, PrintsEachRecordAsItArrivesAndRecordsWhatTheLogHolds) {
+    testing::TempDir dir;
+    const Bytes log = SampleLog();
+    testing::WriteBytes(dir / "sample.kss", log);
+    const ToolRun fromFile = RunTool(dir, {"--csv", "--hex", "-q", "sample.kss"});
+    ASSERT_EQ(fromFile.exitCode, 0) << fromFile.err;
+
+    testing::KissTestServer server({{log, 100}});
+    const ToolRun live = RunTool(
+        dir, {"--kiss-tcp", Target(server), "--once", "--record", "live.kss", "--csv", "--hex"});
+    ASSERT_EQ(live.exitCode, 0) << live.err;
+    // Standard output is the CSV file's text; messages and the summary go to stderr.
+    EXPECT_EQ(live.out, testing::ReadText(dir / "sample.csv"));
+    EXPECT_EQ(testing::ReadText(dir / "live.csv"), testing::ReadText(dir / "sample.csv"));
+    EXPECT_EQ(testing::ReadText(dir / "live.hex"), testing::ReadText(dir / "sample.hex"));
+    EXPECT_NE(live.err.find("connected to " + Target(server)), std::string::npos);
+    EXPECT_NE(live.err.find(dir / "live.csv has been written"), std::string::npos);
+    EXPECT_NE(live.err.find("records stored:           116"), std::string::npos);
+
+    // JSON Lines as they arrive are those of the recorded log read afterwards.
+    testing::KissTestServer again({{log}});
+    const ToolRun jsonLive =
+        RunTool(dir, {"--kiss-tcp", Target(again), "--once", "--record", "j.kss", "--jsonl"});
+    ASSERT_EQ(jsonLive.exitCode, 0) << jsonLive.err;
+    const ToolRun jsonFile = RunTool(dir, {"--jsonl", "-q", "j.kss"});
+    EXPECT_EQ(jsonLive.out, jsonFile.out);
+    EXPECT_EQ(std::count(jsonLive.out.begin(), jsonLive.out.end(), '\n'), 116);
+}
+
+TEST(LiveTool, ReconnectsUntilStoppedThenClosesTheRecordingAndWritesTheFiles) {
+    testing::TempDir dir;
+    const Bytes log = SampleLog();
+    const std::size_t half = log.size() / 2;
+    // The server goes down in the middle of a frame and comes back.
+    testing::KissTestServer server(
+        {{Bytes(log.begin(), log.begin() + static_cast<long>(half)), SIZE_MAX, 0ms, 1500ms},
+         {log}});
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&](pid_t) { return server.Served() == 2; };
+    const ToolRun run = RunTool(
+        dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--csv", "--quiet"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_NE(run.err.find("retrying in 1 s"), std::string::npos) << run.err;
+    // The recording holds the whole frames of the first connection and all of the second, and
+    // the session's CSV file is what the recording gives.
+    const auto fends = std::count(log.begin(), log.begin() + static_cast<long>(half), 0xC0);
+    const auto cut =
+        fends % 2 == 0
+            ? log.begin() + static_cast<long>(half)
+            : std::find(std::make_reverse_iterator(log.begin() + static_cast<long>(half)),
+                        log.rend(), 0xC0)
+                      .base() -
+                  1;
+    testing::WriteBytes(dir / "expected.kss", testing::Concat({Bytes(log.begin(), cut), log}));
+    ASSERT_EQ(RunTool(dir, {"--csv", "-q", "expected.kss"}).exitCode, 0);
+    EXPECT_EQ(testing::ReadText(dir / "live.csv"), testing::ReadText(dir / "expected.csv"));
+}
+
+TEST(LiveTool, APeerThatCannotBeReachedFailsAOneShotSession) {
+    testing::TempDir dir;
+    std::uint16_t port = 0;
+    {
+        testing::KissTestServer gone({});
+        port = gone.Port();
+    }
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(port), "--once", "--csv"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("connection refused"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "live.kss"));
+
+    const ToolRun badTarget = RunTool(dir, {"--kiss-tcp", "localhost", "--once"});
+    EXPECT_EQ(badTarget.exitCode, 2);
+    EXPECT_NE(badTarget.err.find("HOST:PORT"), std::string::npos);
+}
+
+} // namespace
+} // namespace tarvolin
