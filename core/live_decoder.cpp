@@ -64,7 +64,7 @@ std::string DefaultRecordingName(std::int64_t nowMs) {
     const auto day = floor<days>(time);
     const year_month_day date{day};
     const hh_mm_ss clock{floor<minutes>(time - day)};
-    std::array<char, 32> name{};
+    std::array<char, 64> name{};
     std::snprintf(name.data(), name.size(), "live-%04d%02u%02u-%02ld%02ld.kss",
                   static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
                   static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
