@@ -140,6 +140,8 @@ TEST(Tool, BadUsageHelpAndVersion) {
         {{"--help"}, 0, "usage: tarvolin-decode", ""},
         {{"--help"}, 0, "  --merge  ", ""},
         {{"--help"}, 0, "  --jsonl  ", ""},
+        {{"--help"}, 0, "  --kiss-serial DEVICE[:BAUD]\n", ""},
+        {{"--help"}, 0, "  --once  ", ""},
         {{"--version"}, 0, "tarvolin-decode 0.2", ""},
     };
     for (const Case& c : cases) {
