@@ -81,6 +81,25 @@ TEST(LiveTool, ReconnectsUntilStoppedThenClosesTheRecordingAndWritesTheFiles) {
     EXPECT_EQ(testing::ReadText(dir / "live.csv"), testing::ReadText(dir / "expected.csv"));
 }
 
+TEST(LiveTool, ARecordingThatCannotGrowEndsTheSessionWithWholeFramesKept) {
+    testing::TempDir dir;
+    const Bytes log = SampleLog();
+    testing::KissTestServer server({{log, 200, 5ms}});
+    ToolRunOptions options;
+    options.fileSizeLimit = 1000; // as a full disk would
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--quiet"}, options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("recording to " + (dir / "live.kss") + " failed"), std::string::npos)
+        << run.err;
+    // The log ends with a whole frame: what it holds reads back as the frames before the limit.
+    const std::string kept = testing::ReadText(dir / "live.kss");
+    ASSERT_FALSE(kept.empty());
+    EXPECT_LE(kept.size(), 1000u);
+    EXPECT_EQ(kept.back(), '\xC0');
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\xC0') % 2, 0);
+}
+
 TEST(LiveTool, APeerThatCannotBeReachedFailsAOneShotSession) {
     testing::TempDir dir;
     std::uint16_t port = 0;
