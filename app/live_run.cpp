@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -86,6 +87,45 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "tarvolin-decode: %s\n", text.c_str());
 }
 
+// Forwards the frames of a live session while it runs, a batch every few seconds; frames that
+// the server did not take wait for the next batch.
+class LiveForwarder {
+  public:
+    static constexpr std::chrono::seconds kInterval{10};
+
+    LiveForwarder(const DecodeOptions& options, const ToolOutput& output, int argc, char** argv)
+        : options_(options), output_(output), argc_(argc), argv_(argv) {}
+
+    void Add(std::span<const std::uint8_t> frame, std::int64_t receivedMs) {
+        pending_.push_back({{frame.begin(), frame.end()}, receivedMs});
+    }
+    // During the session; at its end with final set, when what is left is sent on a later run
+    // with the recording.
+    bool Send(bool final) {
+        if (pending_.empty()) {
+            return true;
+        }
+        // Frames keep arriving while the requests run, so the batch is taken out first.
+        std::vector<ReceivedFrame> batch;
+        batch.swap(pending_);
+        std::size_t notSent = 0;
+        const bool sent = ForwardReceivedFrames(
+            options_, batch, output_, argc_, argv_, &notSent,
+            final ? "when the recording is forwarded (tarvolin-decode --forward ... LOG)"
+                  : "with the next batch");
+        pending_.insert(pending_.begin(), batch.end() - static_cast<std::ptrdiff_t>(notSent),
+                        batch.end());
+        return sent;
+    }
+
+  private:
+    const DecodeOptions& options_;
+    const ToolOutput& output_;
+    int argc_;
+    char** argv_;
+    std::vector<ReceivedFrame> pending_;
+};
+
 } // namespace
 
 int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* usage, int argc,
@@ -108,12 +148,18 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
                                                     : sessionOptions.recordingPath;
     sessionOptions.decode.listFrames = options.hex;
     sessionOptions.decode.mergeDuplicates = options.merge;
-    std::vector<ReceivedFrame> toForward;
+    // Standard output carries the records, so everything else goes to stderr.
+    ToolOutput messages = output;
+    messages.messages = stderr;
+    LiveForwarder forwarder(options, messages, argc, argv);
+    QTimer forwardTimer;
     if (!options.forwardUrl.empty()) {
-        sessionOptions.decode.receivedFrame = [&toForward](std::span<const std::uint8_t> frame,
+        sessionOptions.decode.receivedFrame = [&forwarder](std::span<const std::uint8_t> frame,
                                                            std::int64_t ms) {
-            toForward.push_back({{frame.begin(), frame.end()}, ms});
+            forwarder.Add(frame, ms);
         };
+        QObject::connect(&forwardTimer, &QTimer::timeout, [&forwarder] { forwarder.Send(false); });
+        forwardTimer.start(LiveForwarder::kInterval);
     }
     LiveSession session(*state, sessionOptions);
     RecordPrinter printer(options, sessionOptions.logPath);
@@ -193,9 +239,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 
-    // Standard output carries the records, so everything else goes to stderr.
-    ToolOutput messages = output;
-    messages.messages = stderr;
+    forwardTimer.stop();
     const LogStats& stats = session.Decoder().Stats();
     if (!session.Status().everConnected) {
         return 1; // the link said why
@@ -210,7 +254,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     }
     bool ok = messages.WriteExports(options, *state);
     if (!options.forwardUrl.empty()) {
-        ok = ForwardReceivedFrames(options, toForward, messages, argc, argv) && ok;
+        ok = forwarder.Send(true) && ok;
     }
     return ok && !failed ? 0 : 1;
 }

@@ -9,7 +9,8 @@
 namespace tarvolin {
 
 bool ForwardReceivedFrames(const DecodeOptions& options, const std::vector<ReceivedFrame>& frames,
-                           const ToolOutput& output, int argc, char** argv) {
+                           const ToolOutput& output, int argc, char** argv, std::size_t* notSent,
+                           const char* whenLater) {
     const StationSettings station{options.callsign, options.latitude, options.longitude,
                                   options.noradId};
     if (options.dryRun) {
@@ -31,14 +32,17 @@ bool ForwardReceivedFrames(const DecodeOptions& options, const std::vector<Recei
         application.emplace(argc, argv);
     }
     const ForwardReport report = ForwardFrames(options.forwardUrl, station, frames, ledger);
+    if (notSent != nullptr) {
+        *notSent = report.notSent;
+    }
     std::fprintf(output.messages, "frames forwarded:         %zu (%zu sent before)\n", report.sent,
                  report.sentBefore);
     if (!report.error.empty()) {
         std::fprintf(stderr,
                      "tarvolin-decode: %zu frames could not be forwarded to %s: %s; they are sent "
-                     "on the next run\n",
+                     "%s\n",
                      report.notSent, UrlForDisplay(options.forwardUrl).c_str(),
-                     report.error.c_str());
+                     report.error.c_str(), whenLater);
         return false;
     }
     return true;

@@ -1,4 +1,5 @@
 #include "../live/kiss_test_server.h"
+#include "http_test_server.h"
 #include "tool_runner.h"
 
 #include "export/csv_export.h"
@@ -60,7 +61,16 @@ TEST(LiveTool, ReconnectsUntilStoppedThenClosesTheRecordingAndWritesTheFiles) {
          {log}});
     ToolRunOptions options;
     options.interruptSignal = SIGTERM;
-    options.interruptWhen = [&](pid_t) { return server.Served() == 2; };
+    // Once the tool has taken in the second connection's last bytes, which it says.
+    options.interruptWhen = [&](pid_t) {
+        const std::string said = testing::ReadText(dir / "stderr.txt");
+        std::size_t closes = 0;
+        for (auto at = said.find("closed by the peer"); at != std::string::npos;
+             at = said.find("closed by the peer", at + 1)) {
+            ++closes;
+        }
+        return closes == 2;
+    };
     const ToolRun run = RunTool(
         dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--csv", "--quiet"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -98,6 +108,31 @@ TEST(LiveTool, ARecordingThatCannotGrowEndsTheSessionWithWholeFramesKept) {
     EXPECT_LE(kept.size(), 1000u);
     EXPECT_EQ(kept.back(), '\xC0');
     EXPECT_EQ(std::count(kept.begin(), kept.end(), '\xC0') % 2, 0);
+}
+
+TEST(LiveTool, ForwardsTheFramesOfTheSessionOnceWithTheirReceptionTimes) {
+    testing::TempDir dir;
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    testing::HttpTestServer telemetry;
+    // A peer's stamp before the first frame; the second comes without one and is stamped here.
+    const Bytes bytes = testing::Concat({KissFrame(samples::StampFrameContent(1725517464123)),
+                                         testing::WodFrame(1, 1000), testing::WodFrame(2, 9000)});
+    const std::vector<std::string> forward{"--forward", telemetry.Url(), "--callsign", "QR5TV",
+                                           "--lat",     "48.1N",         "--lon",      "11.6E",
+                                           "--once",    "--quiet",       "--record",   "live.kss"};
+    for (int run = 0; run < 2; ++run) {
+        testing::KissTestServer server({{bytes}});
+        std::vector<std::string> args{"--kiss-tcp", Target(server)};
+        args.insert(args.end(), forward.begin(), forward.end());
+        const ToolRun live = RunTool(dir, args);
+        EXPECT_EQ(live.exitCode, 0) << live.err;
+    }
+    ::unsetenv("XDG_STATE_HOME");
+    // The same frames twice, the second time with another local stamp: the peer-stamped one is
+    // sent once, the other once per reception time.
+    const auto bodies = telemetry.Bodies();
+    ASSERT_EQ(bodies.size(), 3u);
+    EXPECT_NE(bodies[0].find("timestamp=2024-09-05T06%3A24%3A24.123Z"), std::string::npos);
 }
 
 TEST(LiveTool, APeerThatCannotBeReachedFailsAOneShotSession) {
