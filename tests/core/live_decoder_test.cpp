@@ -84,7 +84,8 @@ TEST(LiveDecoder, FramesWithoutAStampAreStampedWithTheLocalClock) {
 
 TEST(LiveDecoder, ALocalStampIsEscapedWhereItsBytesAreFramingBytes) {
     // 0x...C0DB ms: both framing bytes occur in the stamp.
-    LiveDecoder decoder(*std::make_unique<ProgramState>(), {});
+    const auto state = std::make_unique<ProgramState>();
+    LiveDecoder decoder(*state, {});
     Bytes recording;
     decoder.Feed(Hex("C0 00 41 C0"), 0xC0DB, recording);
     EXPECT_EQ(recording, Hex("C0 09 00 00 00 00 00 00 DB DC DB DD C0 C0 00 41 C0"));
