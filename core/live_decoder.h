@@ -30,7 +30,7 @@ class LiveDecoder {
   public:
     // A modem's frames are a few hundred bytes; a longer one is a broken peer, and a limit keeps
     // it from filling the memory.
-    static constexpr std::size_t kMaxFrameLength = 64 * 1024;
+    static constexpr std::size_t kMaxFrameLength = std::size_t{64} * 1024;
 
     LiveDecoder(ProgramState& state, const LiveDecodeOptions& options);
     LiveDecoder(const LiveDecoder&) = delete;

@@ -14,7 +14,7 @@
 namespace tarvolin {
 namespace {
 
-constexpr std::size_t kReadPiece = 64 * 1024;
+constexpr std::size_t kReadPiece = std::size_t{64} * 1024;
 
 // Keep-alive probes notice a peer that vanished without closing (a pulled cable, a crashed
 // host): after 10 s of silence, a probe every 5 s, given up after 3. Qt sets only the switch.

@@ -100,7 +100,7 @@ TEST_F(LiveSessionTest, ReconnectsToARestartedServerAndRecordsWhatTheLogGives) {
     const Bytes log = samples::BuildSampleLog(sample);
     auto asFile = std::make_unique<ProgramState>();
     testing::ReadBytes(*asFile, log);
-    const std::size_t cut = AfterFrame(log, 5);
+    const auto cut = static_cast<std::ptrdiff_t>(AfterFrame(log, 5));
     // Byte by byte first, so frames are split at every point; then the server restarts.
     testing::KissTestServer server({{Bytes(log.begin(), log.begin() + cut), 1, 0ms, 500ms},
                                     {Bytes(log.begin() + cut, log.end()), 7}});
@@ -141,13 +141,13 @@ TEST_F(LiveSessionTest, AFrameCutOffByTheServerIsDroppedWhole) {
 
 // A peer that misbehaves: the session says what happened and goes on with what is sound.
 TEST_F(LiveSessionTest, GarbageAndAnOversizedFrameLeaveTheSoundFramesDecoded) {
-    Bytes huge(10 * 1024 * 1024, 0x41);
+    Bytes huge(std::size_t{10} * 1024 * 1024, 0x41);
     huge.insert(huge.begin(), {0xC0, 0x00});
     huge.push_back(0xC0);
     const Bytes good = testing::WodFrame(4, 4000000);
     // Stray bytes run to the next FEND, which takes that FEND with them.
     testing::KissTestServer server(
-        {{testing::Concat({Bytes(1000, 0x42), {0xC0}, huge, good}), 64 * 1024}});
+        {{testing::Concat({Bytes(1000, 0x42), {0xC0}, huge, good}), std::size_t{64} * 1024}});
     auto session = Session(Tcp(server.Port()), false);
     std::string error;
     ASSERT_TRUE(session->Start(error)) << error;
