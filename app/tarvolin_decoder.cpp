@@ -1,4 +1,6 @@
-// tarvolin-decoder: the desktop program. Logs named on the command line are opened at start.
+// tarvolin-decoder: the desktop program. Logs named on the command line are opened at start; a
+// KISS peer named there is received from live.
+#include "live/link_target.h"
 #include "ui/main_window.h"
 #include "ui/when_shown.h"
 
@@ -6,6 +8,19 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <optional>
+
+namespace {
+
+constexpr const char* kUsage =
+    "usage: tarvolin-decoder [--quit-when-loaded] [LOG...]\n"
+    "       tarvolin-decoder --kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD]\n"
+    "Opens the logs in the window, or receives frames live from a KISS peer, recorded in the\n"
+    "folder last chosen in File > Receive Live.\n"
+    "  --quit-when-loaded  quit once the window is painted with the logs read\n"
+    "                      (to time the start and a load as a user sees them)\n";
+
+} // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
@@ -15,13 +30,12 @@ int main(int argc, char** argv) {
 
     QStringList logs;
     bool quitWhenLoaded = false;
-    for (const QString& arg : QApplication::arguments().mid(1)) {
+    std::optional<tarvolin::LinkTarget> liveTarget;
+    const QStringList arguments = QApplication::arguments().mid(1);
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString& arg = arguments[i];
         if (arg == "--help" || arg == "-h") {
-            std::printf(
-                "usage: tarvolin-decoder [--quit-when-loaded] [LOG...]\n"
-                "Opens the logs in the window.\n"
-                "  --quit-when-loaded  quit once the window is painted with the logs read\n"
-                "                      (to time the start and a load as a user sees them)\n");
+            std::printf("%s", kUsage);
             return 0;
         }
         if (arg == "--quit-when-loaded") {
@@ -32,7 +46,28 @@ int main(int argc, char** argv) {
             std::printf("tarvolin-decoder %s\n", TARVOLIN_VERSION);
             return 0;
         }
+        if (arg == "--kiss-tcp" || arg == "--kiss-serial") {
+            if (i + 1 == arguments.size()) {
+                std::fprintf(stderr, "tarvolin-decoder: %s needs a value\n%s",
+                             arg.toLocal8Bit().constData(), kUsage);
+                return 2;
+            }
+            const std::string value = arguments[++i].toStdString();
+            std::string error;
+            liveTarget = arg == "--kiss-tcp" ? tarvolin::ParseTcpTarget(value, error)
+                                             : tarvolin::ParseSerialTarget(value, error);
+            if (!liveTarget) {
+                std::fprintf(stderr, "tarvolin-decoder: %s\n%s", error.c_str(), kUsage);
+                return 2;
+            }
+            continue;
+        }
         logs.push_back(QFileInfo(arg).absoluteFilePath());
+    }
+    if (liveTarget && !logs.isEmpty()) {
+        std::fprintf(stderr, "tarvolin-decoder: logs and a live peer cannot be given together\n%s",
+                     kUsage);
+        return 2;
     }
 
     tarvolin::MainWindow window;
@@ -45,6 +80,8 @@ int main(int argc, char** argv) {
             window.repaint();
             QCoreApplication::quit();
         });
+    } else if (liveTarget) {
+        window.StartLiveWhenShown(*liveTarget);
     } else if (!logs.isEmpty()) {
         window.OpenLogsWhenShown(logs);
     }

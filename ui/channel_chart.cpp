@@ -76,7 +76,10 @@ ChannelChart::ChannelChart(QWidget* parent)
     });
 }
 
-bool ChannelChart::Draw(const RecordTable& table, int channel) {
+bool ChannelChart::Draw(const RecordTable& table, int channel, bool keepZoom) {
+    const QCPRange keys = xAxis->range();
+    const bool zoomed = keepZoom && !points_.empty() &&
+                        keys != QCPRange(0.5, static_cast<double>(points_.size()) + 0.5);
     const Channel& info = kChannelTable.at(static_cast<std::size_t>(channel));
     series_->setName(Qs(info.name));
     legend->setVisible(true);
@@ -103,6 +106,9 @@ bool ChannelChart::Draw(const RecordTable& table, int channel) {
     series_->SetValues(std::move(values));
     ShowAxes(count > 0);
     ShowWholeRange();
+    if (zoomed) {
+        xAxis->setRange(keys);
+    }
     PlaceCursor();
     UpdateStatistics();
     replot(QCustomPlot::rpQueuedReplot);
@@ -122,10 +128,12 @@ QString ChannelChart::LegendText() const {
     return series_->name();
 }
 
-void ChannelChart::ShowCursorAt(int slot) {
+void ChannelChart::ShowCursorAt(int slot, bool repaint) {
     cursorSlot_ = slot;
     PlaceCursor();
-    replot(QCustomPlot::rpQueuedReplot);
+    if (repaint) {
+        replot(QCustomPlot::rpQueuedReplot);
+    }
 }
 
 std::optional<double> ChannelChart::CursorKey() const {

@@ -26,7 +26,9 @@ class ChannelChart : public QCustomPlot {
     explicit ChannelChart(QWidget* parent = nullptr);
 
     // Rebuilds the chart for the channel; false (and no points) when the table holds no records.
-    bool Draw(const RecordTable& records, int channel);
+    // With keepZoom (a table that grows while it is watched) a view the user zoomed or panned
+    // stays where it is; otherwise the chart shows every point.
+    bool Draw(const RecordTable& records, int channel, bool keepZoom = false);
     // Points in ascending time; records of equal time keep their table order.
     const std::vector<ChartPoint>& ChartPoints() const { return points_; }
 
@@ -36,7 +38,8 @@ class ChannelChart : public QCustomPlot {
     QString LegendText() const;
 
     // Marks the point of the record in this slot of the table; no mark for a slot not charted.
-    void ShowCursorAt(int slot);
+    // Without repaint the mark moves with the next repaint.
+    void ShowCursorAt(int slot, bool repaint = true);
     // The key (1..n) the cursor stands at, if it is shown.
     std::optional<double> CursorKey() const;
 

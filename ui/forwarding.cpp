@@ -34,25 +34,28 @@ void MainWindow::ChooseForwarding() {
     }
 }
 
-std::string MainWindow::ForwardLoadedFrames(const ForwardingSettings& settings) {
+std::string MainWindow::ForwardReceivedFrames(const ForwardingSettings& settings,
+                                              const std::vector<ReceivedFrame>& frames,
+                                              std::size_t& notSent, const std::string& whenLater) {
     const std::string url = settings.url.toStdString();
     const std::string shownUrl = UrlForDisplay(url);
-    if (framesToForward_.empty()) {
+    notSent = frames.size();
+    if (frames.empty()) {
         return "no frames with a reception time to forward to " + shownUrl;
     }
-    SetStatus("forwarding " + Frames(framesToForward_.size()) + " to " + shownUrl + "…");
+    SetStatus("forwarding " + Frames(frames.size()) + " to " + shownUrl + "…");
     ForwardLedger ledger(ForwardLedger::DefaultPath());
     if (!ledger.Loaded()) {
-        return Frames(framesToForward_.size()) + " could not be forwarded to " + shownUrl + ": " +
+        return Frames(frames.size()) + " could not be forwarded to " + shownUrl + ": " +
                ledger.Error();
     }
     const StationSettings station{settings.callsign.toStdString(), settings.latitude.toStdString(),
                                   settings.longitude.toStdString(), settings.noradId.toStdString()};
-    const ForwardReport report =
-        ForwardFrames(url, station, framesToForward_, ledger, seams_.forwardRetry);
+    const ForwardReport report = ForwardFrames(url, station, frames, ledger, seams_.forwardRetry);
+    notSent = report.notSent;
     if (!report.error.empty()) {
         return Frames(report.notSent) + " could not be forwarded to " + shownUrl + ": " +
-               report.error + "; they are sent with the next load";
+               report.error + "; they are sent " + whenLater;
     }
     std::string text = Frames(report.sent) + " forwarded to " + shownUrl;
     if (report.sentBefore > 0) {

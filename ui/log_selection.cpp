@@ -62,7 +62,7 @@ void MainWindow::OpenLogsFromDialog() {
 }
 
 void MainWindow::OpenChosenLogs(const QStringList& paths) {
-    if (loading_ || paths.isEmpty()) {
+    if (loading_ || paths.isEmpty() || !StopLiveFirst("open the chosen logs")) {
         return;
     }
     for (QLineEdit* box : valueBoxes_) {
@@ -124,7 +124,9 @@ void MainWindow::LoadSelectedLogs(const QStringList& chosen) {
         readingLog_ = false;
         // Open and drop still wait while the frames are sent.
         if (forwarding.enabled && !exitRequested_) {
-            forwarded = ForwardLoadedFrames(forwarding);
+            std::size_t notSent = 0;
+            forwarded =
+                ForwardReceivedFrames(forwarding, framesToForward_, notSent, "with the next load");
         }
         framesToForward_ = {};
     }

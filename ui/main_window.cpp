@@ -2,6 +2,7 @@
 
 #include "core/channels.h"
 #include "export/export_commands.h"
+#include "live/live_session.h"
 #include "platform/decimal_separator.h"
 #include "ui/channel_chart.h"
 #include "ui/info_dialog.h"
@@ -95,6 +96,7 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
 }
 
 MainWindow::~MainWindow() {
+    StopLive();
     if (infoDialog_) {
         infoDialog_->close();
     }
@@ -243,6 +245,11 @@ void MainWindow::BuildMenus() {
     QMenu* fileMenu = menuBar()->addMenu("&File");
     fileMenu->setObjectName("fileMenu");
     openAction_ = fileMenu->addAction("&Open Kissfile", this, &MainWindow::OpenLogsFromDialog);
+    receiveLiveAction_ = fileMenu->addAction("Receive &Live…", this, &MainWindow::ReceiveLive);
+    receiveLiveAction_->setObjectName("receiveLiveAction");
+    stopLiveAction_ = fileMenu->addAction("S&top Live Reception", this, &MainWindow::StopLive);
+    stopLiveAction_->setObjectName("stopLiveAction");
+    stopLiveAction_->setEnabled(false);
     fileMenu->addAction("Save &Chart…", this, &MainWindow::SaveChart)
         ->setObjectName("saveChartAction");
     fileMenu->addSeparator();
@@ -369,6 +376,7 @@ void MainWindow::ShowInfo() {
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     exitRequested_ = exitRequested_ || loading_; // nobody sees the rest of a load
+    StopLive();                                  // the recording is closed whole
     QMainWindow::closeEvent(event);
 }
 

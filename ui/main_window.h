@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,14 +22,18 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QTimer;
 
 namespace tarvolin {
 
 class ChannelChart;
 class InfoDialog;
+class LiveSession;
 class LoadProgress;
 class RecordScrollBar;
 class StatusLine;
+struct LinkStatus;
+struct LinkTarget;
 struct LoadReport;
 struct LogStats;
 
@@ -60,6 +65,12 @@ class MainWindow : public QMainWindow {
     void GoToRecord();
     void SaveChart();
     void ChooseForwarding();
+    void ReceiveLive();
+    void StopLive();
+    // Starts a live session from this peer, recorded in the folder last chosen for that.
+    void StartLiveWhenShown(const LinkTarget& target);
+    // Starts a live session now; an empty folder: not recorded.
+    void StartLive(const LinkTarget& target, const QString& recordingFolder);
 
     // The record view.
     void ShowRecord();
@@ -68,6 +79,8 @@ class MainWindow : public QMainWindow {
 
     // The Info dialog while it is open, else null.
     InfoDialog* CurrentInfoDialog() const;
+    // The live session while one runs, else null.
+    const LiveSession* CurrentLiveSession() const { return live_.get(); }
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
@@ -85,17 +98,33 @@ class MainWindow : public QMainWindow {
     void SetStatus(const std::string& text, const std::string& path = {});
     void OnScrollBarMoved();
     void ShowReceptionTime(const QString& text);
+    // The values, time and place of the record on view, without moving the chart's cursor.
+    void ShowRecordValues();
+    void ShowTimeSpan();
+    int SelectedChannel() const;
     void LoadSelectedLogs(const QStringList& chosen);
     bool BeforeLog(const std::string& path);
     void AfterLog(const std::string& path, const LogStats& stats);
     bool LogProgress(std::uint64_t bytesDone);
     void ReportLoad(const LoadReport& report, const std::string& forwarded);
-    // Sends the frames of the load that carry a reception time; what came of it, for the status.
-    std::string ForwardLoadedFrames(const ForwardingSettings& settings);
+    // Sends frames that carry a reception time; what came of it, for the status, and how many
+    // of the last frames were not sent (they go whenLater).
+    std::string ForwardReceivedFrames(const ForwardingSettings& settings,
+                                      const std::vector<ReceivedFrame>& frames,
+                                      std::size_t& notSent, const std::string& whenLater);
     // While a log is being read the table grows: a file command chosen then waits until the
     // log has been read. True when the command was held back.
     bool HoldWhileReading(Command command);
     void RunHeldCommands();
+    // Live reception: the session's start, what arrives, the changes of its link and its end.
+    // True when no live session runs, or the user agreed to stop it before the command.
+    bool StopLiveFirst(const QString& command);
+    void OnLiveArrived();
+    void RefreshLiveView();
+    void RefreshLiveChart();
+    void ShowLiveStatus();
+    void EndLive(const std::string& error);
+    void ForwardLiveFrames();
 
     std::array<QRadioButton*, 9> channelButtons_{};
     std::array<QLineEdit*, 9> valueBoxes_{};
@@ -123,6 +152,8 @@ class MainWindow : public QMainWindow {
     QAction* goToAction_ = nullptr;
     QAction* mergeDuplicatesAction_ = nullptr;
     QAction* forwardFramesAction_ = nullptr;
+    QAction* receiveLiveAction_ = nullptr;
+    QAction* stopLiveAction_ = nullptr;
 
     ProgramState state_;
     Config config_;
@@ -146,6 +177,20 @@ class MainWindow : public QMainWindow {
     std::vector<ReceivedFrame> framesToForward_; // of the load in hand, while forwarding is on
     std::string callSigns_;
     QPointer<InfoDialog> infoDialog_;
+
+    // The live session, and how the window keeps up with it: the record view follows the newest
+    // record promptly, the chart is redrawn a few times a second.
+    std::unique_ptr<LiveSession> live_;
+    LiveSettings liveSettings_;
+    std::string liveLinkText_;
+    std::int32_t liveRecordsShown_ = 0; // records in the table at the last refresh of the view
+    QTimer* liveViewTimer_ = nullptr;
+    QTimer* liveChartTimer_ = nullptr;
+    QTimer* liveForwardTimer_ = nullptr;
+    QElapsedTimer sinceLiveView_;
+    std::vector<ReceivedFrame> liveFramesToForward_;
+    bool liveForwarding_ = false; // a batch is being sent
+    std::string liveForwarded_;   // what came of the last batch
 };
 
 } // namespace tarvolin

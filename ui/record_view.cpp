@@ -38,6 +38,13 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
 } // namespace
 
 void MainWindow::ShowRecord() {
+    ShowRecordValues();
+    if (state_.records.RecordCount() > 0) {
+        chart_->ShowCursorAt(recordScrollBar_->value());
+    }
+}
+
+void MainWindow::ShowRecordValues() {
     const std::int32_t count = state_.records.RecordCount();
     recordScrollBar_->setMaximum(std::max(count, 1));
     recordScrollBar_->setEnabled(count > 1);
@@ -60,7 +67,6 @@ void MainWindow::ShowRecord() {
     }
     recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record.time)));
     ShowReceptionTime(QString::fromStdString(ReceptionTimeText(record.receivedMs)));
-    chart_->ShowCursorAt(slot);
 }
 
 void MainWindow::ShowReceptionTime(const QString& text) {
@@ -77,6 +83,7 @@ void MainWindow::OnScrollBarMoved() {
         return;
     }
     ShowRecord();
+    ShowLiveStatus(); // the newer records the view no longer follows
 }
 
 void MainWindow::SelectChannel(int index) {
@@ -104,6 +111,19 @@ void MainWindow::RefreshAfterLoad() {
     channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
     OnScrollBarMoved();
+    ShowTimeSpan();
+}
+
+int MainWindow::SelectedChannel() const {
+    for (int i = 0; i < kChannelCount; ++i) {
+        if (channelButtons_[static_cast<std::size_t>(i)]->isChecked()) {
+            return i;
+        }
+    }
+    return kBatteryCurrentChannel;
+}
+
+void MainWindow::ShowTimeSpan() {
     const auto& points = chart_->ChartPoints();
     if (points.empty()) {
         timeSpanLabel_->clear(); // not the span of an earlier load

@@ -55,6 +55,11 @@ UiSeams DefaultSeams() {
         return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
     };
     seams.chooseForwarding = AskForForwarding;
+    seams.chooseLiveSource = AskForLiveSource;
+    seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
+        return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
+                                     QMessageBox::Yes) == QMessageBox::Yes;
+    };
     seams.programFolder = QCoreApplication::applicationDirPath();
     return seams;
 }

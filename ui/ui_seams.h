@@ -2,6 +2,7 @@
 
 #include "live/frame_forwarder.h"
 #include "ui/forward_dialog.h"
+#include "ui/live_dialog.h"
 
 #include <QMessageBox>
 #include <QSettings>
@@ -48,6 +49,12 @@ struct UiSeams {
     std::function<std::optional<ForwardingSettings>(QWidget* parent,
                                                     const ForwardingSettings& current)>
         chooseForwarding;
+    // Where a live session takes its frames from (the current settings given); nothing when
+    // cancelled.
+    std::function<std::optional<LiveSettings>(QWidget* parent, const LiveSettings& current)>
+        chooseLiveSource;
+    // A question the user answers with yes (true) or no.
+    std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     RetryPolicy forwardRetry; // how often and how long a frame is offered to the server
     QString programFolder;    // holds conf.ini; the default screenshot folder
 };

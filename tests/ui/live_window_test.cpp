@@ -1,0 +1,214 @@
+// Live reception in the real main window (offscreen), from a KISS server in the test.
+#include "core/channels.h"
+#include "live/kiss_test_server.h"
+#include "live/live_session.h"
+#include "test_support.h"
+#include "tools/sample_log.h"
+#include "ui/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QScrollBar>
+#include <QSettings>
+#include <QtTest>
+
+#include <filesystem>
+
+using namespace tarvolin;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Recorder {
+    std::optional<LiveSettings> nextSource;
+    bool nextAnswer = true; // to a yes-or-no question
+    QStringList yesNoQuestions;
+    QStringList messages;
+    QStringList logsToOpen;
+};
+
+UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
+    UiSeams seams;
+    seams.chooseLogs = [&recorder](QWidget*) {
+        return LogChoice{LogChoiceKind::Chosen, recorder.logsToOpen};
+    };
+    seams.startDetached = [](const QString&, const QStringList&) { return false; };
+    seams.showMessage = [&recorder](QWidget*, const QString& title, const QString& text,
+                                    QMessageBox::Icon) {
+        recorder.messages.push_back(title + "|" + text);
+    };
+    seams.openSettings = [folder] {
+        return std::make_unique<QSettings>(folder + "/settings.ini", QSettings::IniFormat);
+    };
+    seams.chooseLiveSource = [&recorder](QWidget*, const LiveSettings&) {
+        return recorder.nextSource;
+    };
+    seams.askYesNo = [&recorder](QWidget*, const QString&, const QString& text) {
+        recorder.yesNoQuestions.push_back(text);
+        return recorder.nextAnswer;
+    };
+    seams.programFolder = folder;
+    return seams;
+}
+
+// Record frames of a sample pass only, so that each frame has the same length.
+samples::SampleLogOptions PassOptions(int frames) {
+    samples::SampleLogOptions options;
+    options.wodFrames = frames;
+    options.stampFrames = false;
+    options.beacons = false;
+    return options;
+}
+
+template <typename T> T* Find(const QObject* owner, const QString& name) {
+    T* part = owner->findChild<T*>(name);
+    if (!part) {
+        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
+    }
+    return part;
+}
+
+} // namespace
+
+class LiveWindowTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<testing::TempDir> dir_;
+    Recorder recorder_;
+    std::unique_ptr<MainWindow> window_;
+
+    QString Folder() const { return QString::fromStdString(dir_->Path()); }
+    void StartLive(std::uint16_t port) {
+        LiveSettings source;
+        source.port = port;
+        source.recordingFolder = Folder() + "/recordings";
+        QDir().mkpath(source.recordingFolder);
+        recorder_.nextSource = source;
+        Trigger("receiveLiveAction");
+    }
+    void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
+    QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
+    QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
+    QString Label(const char* name) const { return Find<QLabel>(window_.get(), name)->text(); }
+    QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
+    int RecordCount() const { return window_->State().records.RecordCount(); }
+    // What the record view shows: the counter, the values, the time and the span.
+    QStringList View() const {
+        QStringList view{Counter(), Label("recordTimeLabel"), Label("timeSpanLabel"),
+                         Label("callSignsLabel")};
+        for (int i = 0; i < kChannelCount; ++i) {
+            view.push_back(Find<QLineEdit>(window_.get(), QString("valueBox%1").arg(i))->text());
+        }
+        return view;
+    }
+    QString RecordingPath() const {
+        for (const auto& entry : std::filesystem::directory_iterator(*dir_ / "recordings")) {
+            return QString::fromStdString(entry.path().string());
+        }
+        return {};
+    }
+
+  private slots:
+    void init() {
+        dir_ = std::make_unique<testing::TempDir>();
+        recorder_ = Recorder{};
+        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Folder()));
+    }
+    void cleanup() {
+        window_.reset();
+        dir_.reset();
+    }
+
+    // Frames arrive one by one, split inside frames; the view follows the newest record, and the
+    // recorded log, opened after the window closed, shows what the live session showed.
+    void recordsAppearAsFramesArriveAndTheRecordingOpensTheSame() {
+        samples::SampleLogOptions options = PassOptions(4);
+        options.stampFrames = true; // a peer that stamps its frames
+        testing::KissTestServer server({{samples::BuildSampleLog(options), 50, 5ms, 0ms}});
+        StartLive(server.Port());
+        QVERIFY(Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
+        QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 4 * 29, 10000);
+        QTRY_COMPARE(Counter(), QString("#116 / 116"));
+        QTRY_VERIFY(StatusText().contains("116 records, 4 frames, last "));
+        QVERIFY(Label("loadedLogsLabel").startsWith("live: 127.0.0.1:"));
+        QTRY_VERIFY(!Label("timeSpanLabel").isEmpty()); // the chart was redrawn
+        const QStringList liveView = View();
+        const QString recording = RecordingPath();
+        QVERIFY(QFileInfo(recording).fileName().startsWith("live-"));
+
+        window_.reset(); // closing the window closes the recording whole
+        window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Folder()));
+        window_->OpenChosenLogs({recording});
+        ScrollBar()->setValue(ScrollBar()->maximum());
+        QCOMPARE(View(), liveView);
+    }
+
+    // A user who scrolled away stays where they are and is told of the newer records.
+    void aViewScrolledAwayStaysAndCountsTheNewerRecords() {
+        const auto log = samples::BuildSampleLog(PassOptions(3));
+        testing::KissTestServer server({{log, log.size() / 3, 300ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(RecordCount() >= 29, 10000);
+        ScrollBar()->setValue(5);
+        QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 87, 10000);
+        QTRY_COMPARE(Counter(), QString("#5 / 87"));
+        QTRY_VERIFY(StatusText().contains("82 newer records below"));
+        ScrollBar()->setValue(87); // End: following again
+        QVERIFY(!StatusText().contains("newer records"));
+    }
+
+    // Opening logs while live asks first: no keeps the session, yes ends it and opens them.
+    void openingLogsAsksToStopTheLiveSession() {
+        testing::WriteBytes(*dir_ / "pass.kss", samples::BuildSampleLog(PassOptions(1)));
+        const auto log = samples::BuildSampleLog(PassOptions(2));
+        testing::KissTestServer server({{log, SIZE_MAX, 0ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 58, 10000);
+        recorder_.logsToOpen = {Folder() + "/pass.kss"};
+        recorder_.nextAnswer = false;
+        Trigger("openAction");
+        QCOMPARE(recorder_.yesNoQuestions.size(), 1);
+        QVERIFY(window_->CurrentLiveSession() != nullptr);
+        QCOMPARE(RecordCount(), 58);
+
+        recorder_.nextAnswer = true;
+        Trigger("openAction");
+        QVERIFY(window_->CurrentLiveSession() == nullptr);
+        QVERIFY(!Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
+        QCOMPARE(RecordCount(), 29);
+        QVERIFY(Label("loadedLogsLabel").startsWith("pass.kss"));
+    }
+
+    // A port nobody listens on: the status line says why and when the next attempt comes.
+    void aRefusedConnectionIsRetriedAndSaidSo() {
+        std::uint16_t port = 0;
+        {
+            testing::KissTestServer closed({});
+            port = closed.Port();
+        }
+        StartLive(port);
+        QTRY_VERIFY_WITH_TIMEOUT(StatusText().startsWith("connection refused"), 10000);
+        QVERIFY(StatusText().contains("; retrying in 1 s — 0 records, 0 frames"));
+        Trigger("stopLiveAction");
+        QVERIFY(StatusText().startsWith("live reception ended, 0 records, recorded in "));
+    }
+
+    // Settings that name no peer are refused with the reason, and nothing starts.
+    void aSourceWithoutHostIsRefused() {
+        LiveSettings source;
+        source.host = " ";
+        recorder_.nextSource = source;
+        Trigger("receiveLiveAction");
+        QCOMPARE(recorder_.messages,
+                 QStringList{"Receive Live|Name the host of the KISS server (e.g. 127.0.0.1)."});
+        QVERIFY(window_->CurrentLiveSession() == nullptr);
+    }
+};
+
+QTEST_MAIN(LiveWindowTest)
+#include "live_window_test.moc"

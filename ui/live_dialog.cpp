@@ -1,0 +1,241 @@
+#include "ui/live_dialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSerialPortInfo>
+#include <QSettings>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace tarvolin {
+namespace {
+
+const QString kSerialKey = "live/serial";
+const QString kHostKey = "live/host";
+const QString kPortKey = "live/port";
+const QString kDeviceKey = "live/device";
+const QString kBaudKey = "live/baud";
+const QString kFolderKey = "live/recordingFolder";
+
+// The KISS ports the common software modems offer by default.
+struct ServerPreset {
+    const char* label;
+    int port;
+};
+constexpr ServerPreset kServerPresets[] = {{"&Direwolf (8001)", 8001},
+                                           {"&gr-satellites (8100)", 8100}};
+
+constexpr int kSpeeds[] = {1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
+
+} // namespace
+
+std::optional<LinkTarget> LiveTarget(const LiveSettings& settings, QString& problem) {
+    LinkTarget target;
+    if (settings.serial) {
+        target.kind = LinkTarget::Kind::Serial;
+        target.device = settings.device.trimmed().toStdString();
+        target.baud = settings.baud;
+        if (target.device.empty()) {
+            problem = "Name the serial device of the TNC (e.g. /dev/ttyUSB0).";
+            return std::nullopt;
+        }
+        if (target.baud < 1) {
+            problem = "The speed of the serial port must be a positive number of baud.";
+            return std::nullopt;
+        }
+        return target;
+    }
+    QString host = settings.host.trimmed();
+    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
+        host = host.mid(1, host.size() - 2);
+    }
+    if (host.isEmpty()) {
+        problem = "Name the host of the KISS server (e.g. 127.0.0.1).";
+        return std::nullopt;
+    }
+    if (settings.port < 1 || settings.port > 65535) {
+        problem = "The port must be a number from 1 to 65535.";
+        return std::nullopt;
+    }
+    target.host = host.toStdString();
+    target.port = static_cast<std::uint16_t>(settings.port);
+    return target;
+}
+
+LiveSettings ReadLiveSettings(const QSettings& store) {
+    LiveSettings settings;
+    settings.serial = store.value(kSerialKey, settings.serial).toBool();
+    settings.host = store.value(kHostKey, settings.host).toString();
+    settings.port = store.value(kPortKey, settings.port).toInt();
+    settings.device = store.value(kDeviceKey, settings.device).toString();
+    settings.baud = store.value(kBaudKey, settings.baud).toInt();
+    settings.recordingFolder = store.value(kFolderKey, QDir::homePath()).toString();
+    return settings;
+}
+
+void WriteLiveSettings(QSettings& store, const LiveSettings& settings) {
+    store.setValue(kSerialKey, settings.serial);
+    store.setValue(kHostKey, settings.host);
+    store.setValue(kPortKey, settings.port);
+    store.setValue(kDeviceKey, settings.device);
+    store.setValue(kBaudKey, settings.baud);
+    store.setValue(kFolderKey, settings.recordingFolder);
+}
+
+LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(parent) {
+    setObjectName("liveDialog");
+    setWindowTitle("Receive Live");
+
+    tcpButton_ = new QRadioButton("KISS server (&TCP)", this);
+    tcpButton_->setObjectName("liveTcpButton");
+    serialButton_ = new QRadioButton("&Serial TNC", this);
+    serialButton_->setObjectName("liveSerialButton");
+    (current.serial ? serialButton_ : tcpButton_)->setChecked(true);
+    connect(tcpButton_, &QRadioButton::toggled, this, &LiveDialog::ShowKind);
+
+    tcpFields_ = new QWidget(this);
+    hostEdit_ = new QLineEdit(current.host, tcpFields_);
+    hostEdit_->setObjectName("liveHostEdit");
+    portBox_ = new QSpinBox(tcpFields_);
+    portBox_->setObjectName("livePortBox");
+    portBox_->setRange(1, 65535);
+    portBox_->setValue(current.port);
+    auto* presets = new QHBoxLayout;
+    for (const ServerPreset& preset : kServerPresets) {
+        auto* button = new QPushButton(preset.label, tcpFields_);
+        button->setAutoDefault(false);
+        connect(button, &QPushButton::clicked, this, [this, preset] {
+            hostEdit_->setText("127.0.0.1");
+            portBox_->setValue(preset.port);
+        });
+        presets->addWidget(button);
+    }
+    presets->addStretch();
+    auto* tcpForm = new QFormLayout(tcpFields_);
+    tcpForm->setContentsMargins(0, 0, 0, 0);
+    tcpForm->addRow("&Host:", hostEdit_);
+    tcpForm->addRow("&Port:", portBox_);
+    tcpForm->addRow("Presets:", presets);
+
+    serialFields_ = new QWidget(this);
+    deviceBox_ = new QComboBox(serialFields_);
+    deviceBox_->setObjectName("liveDeviceBox");
+    deviceBox_->setEditable(true);
+    for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
+        deviceBox_->addItem(port.systemLocation());
+    }
+    deviceBox_->setCurrentText(current.device);
+    baudBox_ = new QComboBox(serialFields_);
+    baudBox_->setObjectName("liveBaudBox");
+    baudBox_->setEditable(true);
+    for (const int speed : kSpeeds) {
+        baudBox_->addItem(QString::number(speed));
+    }
+    baudBox_->setCurrentText(QString::number(current.baud));
+    auto* serialForm = new QFormLayout(serialFields_);
+    serialForm->setContentsMargins(0, 0, 0, 0);
+    serialForm->addRow("&Device:", deviceBox_);
+    serialForm->addRow("Spee&d (baud):", baudBox_);
+
+    folderEdit_ = new QLineEdit(current.recordingFolder, this);
+    folderEdit_->setObjectName("liveFolderEdit");
+    folderEdit_->setPlaceholderText("empty: the frames are not recorded");
+    auto* browse = new QPushButton("&Browse…", this);
+    browse->setAutoDefault(false);
+    connect(browse, &QPushButton::clicked, this, &LiveDialog::ChooseFolder);
+    auto* folderRow = new QHBoxLayout;
+    folderRow->addWidget(folderEdit_, 1);
+    folderRow->addWidget(browse);
+    auto* folderForm = new QFormLayout;
+    folderForm->addRow("&Record in:", folderRow);
+    auto* note = new QLabel("Every frame is appended to a log named after the start time "
+                            "(live-YYYYMMDD-HHMM.kss, UTC) as it arrives.",
+                            this);
+    note->setWordWrap(true);
+
+    problemLabel_ = new QLabel(this);
+    problemLabel_->setObjectName("liveProblemLabel");
+    problemLabel_->setWordWrap(true);
+    problemLabel_->setStyleSheet("color: #b00000");
+    problemLabel_->hide();
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Cancel, this);
+    buttons->addButton("&Start", QDialogButtonBox::AcceptRole)->setObjectName("liveStartButton");
+    connect(buttons, &QDialogButtonBox::accepted, this, &LiveDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &LiveDialog::reject);
+
+    auto* kinds = new QHBoxLayout;
+    kinds->addWidget(tcpButton_);
+    kinds->addWidget(serialButton_);
+    kinds->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(kinds);
+    layout->addWidget(tcpFields_);
+    layout->addWidget(serialFields_);
+    layout->addLayout(folderForm);
+    layout->addWidget(note);
+    layout->addWidget(problemLabel_);
+    layout->addWidget(buttons);
+    ShowKind();
+}
+
+void LiveDialog::ShowKind() {
+    const bool serial = serialButton_->isChecked();
+    tcpFields_->setVisible(!serial);
+    serialFields_->setVisible(serial);
+}
+
+void LiveDialog::ChooseFolder() {
+    const QString folder =
+        QFileDialog::getExistingDirectory(this, "Record Live Sessions In", folderEdit_->text());
+    if (!folder.isEmpty()) {
+        folderEdit_->setText(QDir::toNativeSeparators(folder));
+    }
+}
+
+LiveSettings LiveDialog::Settings() const {
+    LiveSettings settings;
+    settings.serial = serialButton_->isChecked();
+    settings.host = hostEdit_->text().trimmed();
+    settings.port = portBox_->value();
+    settings.device = deviceBox_->currentText().trimmed();
+    bool ok = false;
+    settings.baud = baudBox_->currentText().trimmed().toInt(&ok);
+    if (!ok) {
+        settings.baud = 0;
+    }
+    settings.recordingFolder = folderEdit_->text().trimmed();
+    return settings;
+}
+
+void LiveDialog::accept() {
+    const LiveSettings settings = Settings();
+    QString problem;
+    LiveTarget(settings, problem);
+    if (problem.isEmpty() && !settings.recordingFolder.isEmpty() &&
+        !QDir(settings.recordingFolder).exists()) {
+        problem = "The folder " + settings.recordingFolder + " does not exist.";
+    }
+    problemLabel_->setText(problem);
+    problemLabel_->setVisible(!problem.isEmpty());
+    if (problem.isEmpty()) {
+        QDialog::accept();
+    }
+}
+
+std::optional<LiveSettings> AskForLiveSource(QWidget* parent, const LiveSettings& current) {
+    LiveDialog dialog(current, parent);
+    if (dialog.exec() != QDialog::Accepted) {
+        return std::nullopt;
+    }
+    return dialog.Settings();
+}
+
+} // namespace tarvolin

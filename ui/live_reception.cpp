@@ -1,0 +1,282 @@
+// File > Receive Live: a live session in the window. Records are shown as their frames arrive,
+// the view follows the newest unless the user scrolled away, the chart is redrawn a few times a
+// second, and the session is recorded as a log that opens later with the same results.
+#include "ui/main_window.h"
+
+#include "core/live_decoder.h"
+#include "live/forward_ledger.h"
+#include "live/live_session.h"
+#include "ui/channel_chart.h"
+#include "ui/live_status.h"
+#include "ui/load_messages.h"
+#include "ui/qt_helpers.h"
+#include "ui/record_scroll_bar.h"
+#include "ui/status_line.h"
+#include "ui/when_shown.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTimer>
+
+#include <chrono>
+
+namespace tarvolin {
+namespace {
+
+// The record view is refreshed at most this often, the chart (the costlier part with a full
+// table) at most a few times a second, and forwarded frames go out in batches.
+constexpr int kLiveViewIntervalMs = 30;
+constexpr int kLiveChartIntervalMs = 250;
+constexpr int kLiveForwardIntervalMs = 10000;
+
+std::int64_t NowMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
+QTimer* SingleShotTimer(QObject* parent, int intervalMs) {
+    auto* timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    timer->setInterval(intervalMs);
+    return timer;
+}
+
+} // namespace
+
+void MainWindow::ReceiveLive() {
+    if (loading_ || !seams_.chooseLiveSource) {
+        return;
+    }
+    if (seams_.openSettings && liveSettings_.recordingFolder.isEmpty()) {
+        liveSettings_ = ReadLiveSettings(*seams_.openSettings());
+    }
+    const std::optional<LiveSettings> chosen = seams_.chooseLiveSource(this, liveSettings_);
+    if (!chosen) {
+        return;
+    }
+    QString problem;
+    const std::optional<LinkTarget> target = LiveTarget(*chosen, problem);
+    if (!target) {
+        seams_.showMessage(this, "Receive Live", problem, QMessageBox::Warning);
+        return;
+    }
+    liveSettings_ = *chosen;
+    if (seams_.openSettings) {
+        WriteLiveSettings(*seams_.openSettings(), liveSettings_);
+    }
+    StopLive(); // the new session takes the place of a running one
+    StartLive(*target, liveSettings_.recordingFolder);
+}
+
+void MainWindow::StartLiveWhenShown(const LinkTarget& target) {
+    if (seams_.openSettings) {
+        liveSettings_ = ReadLiveSettings(*seams_.openSettings());
+    }
+    RunWhenShown(this, [this, target] { StartLive(target, liveSettings_.recordingFolder); });
+}
+
+void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFolder) {
+    if (!liveViewTimer_) {
+        liveViewTimer_ = SingleShotTimer(this, kLiveViewIntervalMs);
+        connect(liveViewTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveView);
+        liveChartTimer_ = SingleShotTimer(this, kLiveChartIntervalMs);
+        connect(liveChartTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveChart);
+        liveForwardTimer_ = new QTimer(this);
+        liveForwardTimer_->setInterval(kLiveForwardIntervalMs);
+        connect(liveForwardTimer_, &QTimer::timeout, this, &MainWindow::ForwardLiveFrames);
+    }
+    LiveSessionOptions options;
+    options.target = target;
+    const QString name = Qs(DefaultRecordingName(NowMs()));
+    if (recordingFolder.isEmpty()) {
+        // Not recorded: the exports are still named after the session, in the home folder.
+        options.logPath = QDir::home().filePath(name).toStdString();
+    } else {
+        options.recordingPath = QDir(recordingFolder).filePath(name).toStdString();
+    }
+    options.decode.mergeDuplicates = mergeDuplicatesAction_->isChecked();
+    liveFramesToForward_.clear();
+    liveForwarded_.clear();
+    if (forwarding_.enabled) {
+        options.decode.receivedFrame = [this](std::span<const std::uint8_t> frame,
+                                              std::int64_t receivedMs) {
+            liveFramesToForward_.push_back({{frame.begin(), frame.end()}, receivedMs});
+        };
+    }
+    live_ = std::make_unique<LiveSession>(state_, options);
+    live_->SetSinks([this] { OnLiveArrived(); },
+                    [this](const LinkStatus& status) {
+                        liveLinkText_ = LinkStateText(status);
+                        ShowLiveStatus();
+                    },
+                    [this](const std::string& error) {
+                        // Called by the session itself: it goes once the call returns.
+                        live_.release()->deleteLater();
+                        EndLive(error);
+                    });
+    std::string error;
+    if (!live_->Start(error)) {
+        live_.reset();
+        SetStatus("the live reception could not start: " + error, options.recordingPath);
+        return;
+    }
+    for (QLineEdit* box : valueBoxes_) {
+        box->clear();
+    }
+    callSigns_.clear();
+    liveRecordsShown_ = 0;
+    RefreshAfterLoad();
+    // The menu bar names the peer and the recording; the status line has the link's state.
+    QString source = "live: " + Qs(LinkTargetText(target));
+    if (!recordingFolder.isEmpty()) {
+        source += " → " + QFileInfo(Qs(state_.currentLogPath)).fileName();
+    }
+    loadedLogsLabel_->setText(source);
+    loadedLogsLabel_->setToolTip(Qs(state_.currentLogPath));
+    stopLiveAction_->setEnabled(true);
+    if (forwarding_.enabled) {
+        liveForwardTimer_->start();
+    }
+    ShowLiveStatus();
+}
+
+bool MainWindow::StopLiveFirst(const QString& command) {
+    if (!live_) {
+        return true;
+    }
+    const QString question = "A live reception is running. Stop it and " + command + "?";
+    if (seams_.askYesNo && !seams_.askYesNo(this, "Receive Live", question)) {
+        return false;
+    }
+    StopLive();
+    return true;
+}
+
+void MainWindow::StopLive() {
+    if (!live_) {
+        return;
+    }
+    live_->SetSinks({}, {}, {});
+    const std::string error = live_->Stop();
+    EndLive(error);
+    live_.reset();
+}
+
+void MainWindow::EndLive(const std::string& error) {
+    liveViewTimer_->stop();
+    liveChartTimer_->stop();
+    liveForwardTimer_->stop();
+    stopLiveAction_->setEnabled(false);
+    RefreshLiveView();
+    RefreshLiveChart();
+    const std::string& path = state_.currentLogPath;
+    std::string status = error.empty() ? "live reception ended" : "live reception ended: " + error;
+    status += ", " + std::to_string(state_.records.RecordCount()) + " records";
+    if (!state_.selectedFiles.empty()) {
+        status += ", recorded in " + path;
+        QStringList recording{Qs(path)};
+        loadedLogsLabel_->setText(LoadedLogsText(recording, state_.records.RecordCount(),
+                                                 loadedLogsLabel_->fontMetrics(),
+                                                 loadedLogsLabel_->contentsRect().width()));
+    }
+    if (!liveFramesToForward_.empty()) {
+        status += "; " + std::to_string(liveFramesToForward_.size()) +
+                  " frames not yet forwarded: they go when the recording is opened with "
+                  "forwarding on";
+        liveFramesToForward_.clear();
+    }
+    SetStatus(status, path);
+}
+
+void MainWindow::OnLiveArrived() {
+    // A sparse stream is shown at once; a dense one at the pace of the view's timer.
+    if (!sinceLiveView_.isValid() || sinceLiveView_.elapsed() >= kLiveViewIntervalMs) {
+        RefreshLiveView();
+    } else if (!liveViewTimer_->isActive()) {
+        liveViewTimer_->start();
+    }
+}
+
+void MainWindow::RefreshLiveView() {
+    sinceLiveView_.start();
+    const std::int32_t count = state_.records.RecordCount();
+    if (count != liveRecordsShown_) {
+        // The view follows the newest record while it shows the last one and is not being
+        // dragged; a user who scrolled away stays where they are.
+        const bool following =
+            !recordScrollBar_->isSliderDown() && recordScrollBar_->value() >= liveRecordsShown_;
+        liveRecordsShown_ = count;
+        {
+            const QSignalBlocker quiet(recordScrollBar_);
+            recordScrollBar_->setMaximum(std::max(count, 1));
+            if (following) {
+                recordScrollBar_->setValue(std::max(count, 1));
+            }
+        }
+        ShowRecordValues();
+        chart_->ShowCursorAt(recordScrollBar_->value(), false);
+        if (!liveChartTimer_->isActive()) {
+            liveChartTimer_->start();
+        }
+    }
+    ShowLiveStatus();
+}
+
+void MainWindow::RefreshLiveChart() {
+    const int channel = SelectedChannel();
+    chart_->Draw(state_.records, channel, true);
+    ShowTimeSpan();
+    if (live_) {
+        if (const auto& callSigns = live_->Decoder().Stats().lastCallSigns) {
+            callSigns_.assign(CallSignsText(*callSigns));
+            callSignsLabel_->setText(Qs(callSigns_));
+        }
+    }
+}
+
+void MainWindow::ShowLiveStatus() {
+    if (!live_) {
+        return;
+    }
+    const LiveDecoder& decoder = live_->Decoder();
+    const LogStats& stats = decoder.Stats();
+    LiveCounts counts;
+    counts.frames = stats.framesListed + stats.framesMerged;
+    counts.records = state_.records.RecordCount();
+    counts.lastFrameMs = live_->LastFrameMs();
+    counts.recordsDropped = stats.recordsDropped;
+    counts.strayBytes = decoder.StrayBytes();
+    counts.oversizedFrames = decoder.OversizedFrames();
+    counts.newerRecords = counts.records - recordScrollBar_->value();
+    std::string text = LiveStatusText(liveLinkText_, counts);
+    if (!liveForwarded_.empty()) {
+        text += "; " + liveForwarded_;
+    }
+    SetStatus(text);
+}
+
+void MainWindow::ForwardLiveFrames() {
+    if (liveForwarding_ || liveFramesToForward_.empty()) {
+        return;
+    }
+    // Frames go on arriving while the requests run: the batch is taken out first, and what the
+    // server did not take goes back in front of the frames that came meanwhile.
+    liveForwarding_ = true;
+    std::vector<ReceivedFrame> batch;
+    batch.swap(liveFramesToForward_);
+    std::size_t notSent = 0;
+    liveForwarded_ = ForwardReceivedFrames(forwarding_, batch, notSent, "with the next batch");
+    if (live_) {
+        liveFramesToForward_.insert(
+            liveFramesToForward_.begin(),
+            std::make_move_iterator(batch.end() - static_cast<std::ptrdiff_t>(notSent)),
+            std::make_move_iterator(batch.end()));
+    }
+    liveForwarding_ = false;
+    ShowLiveStatus();
+}
+
+} // namespace tarvolin

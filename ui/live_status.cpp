@@ -1,0 +1,61 @@
+#include "ui/live_status.h"
+
+#include "core/live_decoder.h"
+#include "core/mission_time.h"
+#include "live/kiss_link.h"
+
+namespace tarvolin {
+namespace {
+
+std::string Count(std::uint64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+} // namespace
+
+std::string LinkStateText(const LinkStatus& status) {
+    switch (status.state) {
+    case LinkState::Idle:
+        return "not connected";
+    case LinkState::Connecting:
+        return "connecting";
+    case LinkState::Connected:
+        return "connected";
+    case LinkState::Retrying:
+        return status.reason + "; retrying in " + std::to_string(status.retryInSeconds) + " s";
+    case LinkState::Ended:
+        return status.reason.empty() ? "disconnected" : status.reason;
+    }
+    return {};
+}
+
+std::string LiveStatusText(const std::string& linkState, const LiveCounts& counts) {
+    // Records first: a long text loses its middle, and the records matter most.
+    std::string text = linkState + " — " +
+                       Count(static_cast<std::uint64_t>(counts.records), "record", "records") +
+                       ", " + Count(counts.frames, "frame", "frames");
+    if (counts.lastFrameMs > 0) {
+        const std::int64_t seconds = counts.lastFrameMs / 1000 - kMissionEpochUnixSeconds;
+        text += ", last " + TimeOfDayText(seconds) + " UTC";
+    }
+    if (counts.recordsDropped > 0) {
+        text += "; " + Count(counts.recordsDropped, "record", "records") + " dropped (table full)";
+    }
+    if (counts.strayBytes > 0) {
+        text += "; " + Count(counts.strayBytes, "byte", "bytes") +
+                " outside KISS frames (is the peer speaking KISS?)";
+    }
+    if (counts.oversizedFrames > 0) {
+        text += "; " + Count(counts.oversizedFrames, "frame", "frames") + " longer than " +
+                std::to_string(LiveDecoder::kMaxFrameLength) + " bytes skipped";
+    }
+    if (counts.newerRecords > 0) {
+        text += "; " +
+                Count(static_cast<std::uint64_t>(counts.newerRecords), "newer record",
+                      "newer records") +
+                " below (End shows them)";
+    }
+    return text;
+}
+
+} // namespace tarvolin
