@@ -96,7 +96,7 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
 
     tcpButton_ = new QRadioButton("KISS server (&TCP)", this);
     tcpButton_->setObjectName("liveTcpButton");
-    serialButton_ = new QRadioButton("&Serial TNC", this);
+    serialButton_ = new QRadioButton("Se&rial TNC", this);
     serialButton_->setObjectName("liveSerialButton");
     (current.serial ? serialButton_ : tcpButton_)->setChecked(true);
     connect(tcpButton_, &QRadioButton::toggled, this, &LiveDialog::ShowKind);
@@ -142,8 +142,8 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
     baudBox_->setCurrentText(QString::number(current.baud));
     auto* serialForm = new QFormLayout(serialFields_);
     serialForm->setContentsMargins(0, 0, 0, 0);
-    serialForm->addRow("&Device:", deviceBox_);
-    serialForm->addRow("Spee&d (baud):", baudBox_);
+    serialForm->addRow("De&vice:", deviceBox_);
+    serialForm->addRow("Sp&eed (baud):", baudBox_);
 
     folderEdit_ = new QLineEdit(current.recordingFolder, this);
     folderEdit_->setObjectName("liveFolderEdit");
@@ -154,8 +154,10 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
     auto* folderRow = new QHBoxLayout;
     folderRow->addWidget(folderEdit_, 1);
     folderRow->addWidget(browse);
+    auto* folderLabel = new QLabel("Record &in:", this);
+    folderLabel->setBuddy(folderEdit_);
     auto* folderForm = new QFormLayout;
-    folderForm->addRow("&Record in:", folderRow);
+    folderForm->addRow(folderLabel, folderRow);
     auto* note = new QLabel("Every frame is appended to a log named after the start time "
                             "(live-YYYYMMDD-HHMM.kss, UTC) as it arrives.",
                             this);
@@ -183,6 +185,7 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
     layout->addWidget(note);
     layout->addWidget(problemLabel_);
     layout->addWidget(buttons);
+    setMinimumWidth(fontMetrics().averageCharWidth() * 64);
     ShowKind();
 }
 
