@@ -27,10 +27,9 @@ namespace tarvolin {
 namespace {
 
 // The record view is refreshed at most this often, the chart (the costlier part with a full
-// table) at most a few times a second, and forwarded frames go out in batches.
+// table) at most a few times a second.
 constexpr int kLiveViewIntervalMs = 30;
 constexpr int kLiveChartIntervalMs = 250;
-constexpr int kLiveForwardIntervalMs = 10000;
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -85,7 +84,7 @@ void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFol
         liveChartTimer_ = SingleShotTimer(this, kLiveChartIntervalMs);
         connect(liveChartTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveChart);
         liveForwardTimer_ = new QTimer(this);
-        liveForwardTimer_->setInterval(kLiveForwardIntervalMs);
+        liveForwardTimer_->setInterval(seams_.liveForwardInterval);
         connect(liveForwardTimer_, &QTimer::timeout, this, &MainWindow::ForwardLiveFrames);
     }
     LiveSessionOptions options;

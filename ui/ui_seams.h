@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -56,7 +57,9 @@ struct UiSeams {
     // A question the user answers with yes (true) or no.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     RetryPolicy forwardRetry; // how often and how long a frame is offered to the server
-    QString programFolder;    // holds conf.ini; the default screenshot folder
+    // How often a live session's frames are forwarded while it runs.
+    std::chrono::milliseconds liveForwardInterval{10000};
+    QString programFolder; // holds conf.ini; the default screenshot folder
 };
 
 UiSeams DefaultSeams();

@@ -1,4 +1,5 @@
 // Live reception in the real main window (offscreen), from a KISS server in the test.
+#include "app/http_test_server.h"
 #include "core/channels.h"
 #include "live/kiss_test_server.h"
 #include "live/live_session.h"
@@ -16,6 +17,7 @@
 #include <QSettings>
 #include <QtTest>
 
+#include <cstdlib>
 #include <filesystem>
 
 using namespace tarvolin;
@@ -29,6 +31,7 @@ struct Recorder {
     QStringList yesNoQuestions;
     QStringList messages;
     QStringList logsToOpen;
+    std::optional<ForwardingSettings> forwarding;
 };
 
 UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
@@ -51,6 +54,11 @@ UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
         recorder.yesNoQuestions.push_back(text);
         return recorder.nextAnswer;
     };
+    seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings&) {
+        return recorder.forwarding;
+    };
+    seams.forwardRetry = {1, 10ms, 10000ms};
+    seams.liveForwardInterval = 50ms;
     seams.programFolder = folder;
     return seams;
 }
@@ -121,6 +129,7 @@ class LiveWindowTest : public QObject {
     }
     void cleanup() {
         window_.reset();
+        ::unsetenv("XDG_STATE_HOME");
         dir_.reset();
     }
 
@@ -182,6 +191,26 @@ class LiveWindowTest : public QObject {
         QVERIFY(!Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
         QCOMPARE(RecordCount(), 29);
         QVERIFY(Label("loadedLogsLabel").startsWith("pass.kss"));
+    }
+
+    // With forwarding on, the frames that carry a reception time go out while the session runs.
+    void aLiveSessionForwardsItsStampedFrames() {
+        ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1); // the record of frames forwarded
+        testing::HttpTestServer http;
+        ForwardingSettings forwarding;
+        forwarding.enabled = true;
+        forwarding.url = QString::fromStdString(http.Url());
+        forwarding.callsign = "QR5TV/1";
+        forwarding.latitude = "48.1N";
+        forwarding.longitude = "11.6E";
+        recorder_.forwarding = forwarding;
+        Trigger("forwardFramesAction");
+        samples::SampleLogOptions options = PassOptions(3);
+        options.stampFrames = true;
+        testing::KissTestServer server({{samples::BuildSampleLog(options), SIZE_MAX, 0ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(http.Bodies().size(), std::size_t{3}, 10000);
+        QTRY_VERIFY(StatusText().contains("; 3 frames forwarded to " + forwarding.url));
     }
 
     // A port nobody listens on: the status line says why and when the next attempt comes.
