@@ -72,8 +72,8 @@ class CounterPaints : public QObject {
         if (event->type() == QEvent::Paint) {
             // "#n / count": every frame brings 29 records until the table is full.
             const int count = counter_->text().section('/', 1).trimmed().toInt();
-            const auto shown = std::min<std::size_t>(static_cast<std::size_t>(count / 29),
-                                                     sentAt_.size());
+            const auto shown =
+                std::min<std::size_t>(static_cast<std::size_t>(count / 29), sentAt_.size());
             const std::int64_t now = Nanoseconds(Clock::now());
             for (; frames_ < shown; ++frames_) {
                 latencies.push_back(static_cast<double>(now - sentAt_[frames_]) / 1e6);
@@ -112,7 +112,7 @@ int main(int argc, char** argv) {
         kissFrames.push_back(tarvolin::KissFrame(tarvolin::samples::WodFrameContent(
             "TRV1", "CQ", 560 + i, 574000000 + static_cast<std::uint32_t>(i) * 1740,
             std::vector<tarvolin::samples::WodSample>(
-                29, {1, 230, 100 + i % 50, 4, 0, 100, 60, 0}))));
+                29, {1, 230, static_cast<std::uint8_t>(100 + i % 50), 4, 0, 100, 60, 0}))));
     }
     std::vector<std::atomic<std::int64_t>> sentAt(static_cast<std::size_t>(frames));
     std::atomic<bool> sent{false};

@@ -28,7 +28,7 @@ namespace {
 
 // The record view is refreshed at most this often, the chart (the costlier part with a full
 // table) at most a few times a second.
-constexpr int kLiveViewIntervalMs = 30;
+constexpr int kLiveViewIntervalMs = 20;
 constexpr int kLiveChartIntervalMs = 250;
 
 std::int64_t NowMs() {
