@@ -207,6 +207,21 @@ void MainWindow::RefreshLiveView() {
         // dragged; a user who scrolled away stays where they are.
         const bool following =
             !recordScrollBar_->isSliderDown() && recordScrollBar_->value() >= liveRecordsShown_;
+        // The time span grows with the new records, ahead of the chart's next redraw.
+        for (std::int32_t slot = liveRecordsShown_ + 1; slot <= count; ++slot) {
+            const std::int64_t time = state_.records.Slot(slot).time;
+            liveFirstTime_ = slot == 1 ? time : std::min(liveFirstTime_, time);
+            liveLastTime_ = slot == 1 ? time : std::max(liveLastTime_, time);
+        }
+        if (count > 0) {
+            ShowTimeSpan(liveFirstTime_, liveLastTime_);
+        }
+        if (live_) {
+            if (const auto& callSigns = live_->Decoder().Stats().lastCallSigns) {
+                callSigns_.assign(CallSignsText(*callSigns));
+                callSignsLabel_->setText(Qs(callSigns_));
+            }
+        }
         liveRecordsShown_ = count;
         {
             const QSignalBlocker quiet(recordScrollBar_);
@@ -227,13 +242,6 @@ void MainWindow::RefreshLiveView() {
 void MainWindow::RefreshLiveChart() {
     const int channel = SelectedChannel();
     chart_->Draw(state_.records, channel, true);
-    ShowTimeSpan();
-    if (live_) {
-        if (const auto& callSigns = live_->Decoder().Stats().lastCallSigns) {
-            callSigns_.assign(CallSignsText(*callSigns));
-            callSignsLabel_->setText(Qs(callSigns_));
-        }
-    }
 }
 
 void MainWindow::ShowLiveStatus() {

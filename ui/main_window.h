@@ -101,6 +101,7 @@ class MainWindow : public QMainWindow {
     // The values, time and place of the record on view, without moving the chart's cursor.
     void ShowRecordValues();
     void ShowTimeSpan();
+    void ShowTimeSpan(std::int64_t first, std::int64_t last);
     int SelectedChannel() const;
     void LoadSelectedLogs(const QStringList& chosen);
     bool BeforeLog(const std::string& path);
@@ -184,6 +185,8 @@ class MainWindow : public QMainWindow {
     LiveSettings liveSettings_;
     std::string liveLinkText_;
     std::int32_t liveRecordsShown_ = 0; // records in the table at the last refresh of the view
+    std::int64_t liveFirstTime_ = 0;    // the time span of those records
+    std::int64_t liveLastTime_ = 0;
     QTimer* liveViewTimer_ = nullptr;
     QTimer* liveChartTimer_ = nullptr;
     QTimer* liveForwardTimer_ = nullptr;

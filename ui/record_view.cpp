@@ -129,9 +129,12 @@ void MainWindow::ShowTimeSpan() {
         timeSpanLabel_->clear(); // not the span of an earlier load
         return;
     }
-    timeSpanLabel_->setText(
-        "time span: " + QString::fromStdString(RecordTimeText(points.front().time)) + " -> " +
-        QString::fromStdString(RecordTimeText(points.back().time)));
+    ShowTimeSpan(points.front().time, points.back().time);
+}
+
+void MainWindow::ShowTimeSpan(std::int64_t first, std::int64_t last) {
+    timeSpanLabel_->setText("time span: " + QString::fromStdString(RecordTimeText(first)) + " -> " +
+                            QString::fromStdString(RecordTimeText(last)));
 }
 
 } // namespace tarvolin

@@ -145,7 +145,7 @@ class LiveWindowTest : public QObject {
         QTRY_COMPARE(Counter(), QString("#116 / 116"));
         QTRY_VERIFY(StatusText().contains("116 records, 4 frames, last "));
         QVERIFY(Label("loadedLogsLabel").startsWith("live: 127.0.0.1:"));
-        QTRY_VERIFY(!Label("timeSpanLabel").isEmpty()); // the chart was redrawn
+        QVERIFY(!Label("timeSpanLabel").isEmpty());
         const QStringList liveView = View();
         const QString recording = RecordingPath();
         QVERIFY(QFileInfo(recording).fileName().startsWith("live-"));
