@@ -1,6 +1,8 @@
 // How long a frame takes from its last byte leaving a KISS server to its record being printed
 // by tarvolin-decode --kiss-tcp: one whole-orbit-data frame at a time, the median and the
 // slowest of them. Usage: live_latency TOOL [FRAMES]
+#include "loopback_listener.h"
+
 #include "core/kiss_writer.h"
 #include "tools/sample_log.h"
 
@@ -22,22 +24,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-int Listen(std::uint16_t& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
-}
 
 // Reads the tool's output until lines more lines have come.
 bool AwaitLines(int fd, int lines, std::string& pending) {
@@ -67,7 +53,7 @@ int main(int argc, char** argv) {
     }
     const int frames = argc > 2 ? std::atoi(argv[2]) : 100;
     std::uint16_t port = 0;
-    const int listener = Listen(port);
+    const int listener = tarvolin::bench::ListenOnLoopback(port);
     int output[2];
     if (::pipe(output) != 0) {
         return 1;

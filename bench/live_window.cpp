@@ -3,6 +3,8 @@
 // longest time the window's event loop did not run while they arrived, and the time from a
 // frame's last byte leaving the server to its record being painted in the record view.
 // Usage: live_window [SECONDS] (default 5)
+#include "loopback_listener.h"
+
 #include "core/kiss_writer.h"
 #include "core/record_table.h"
 #include "live/link_target.h"
@@ -35,22 +37,6 @@ constexpr int kFramesPerSecond = 1000;
 
 std::int64_t Nanoseconds(Clock::time_point time) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(time.time_since_epoch()).count();
-}
-
-int Listen(std::uint16_t& port) {
-    const int listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        ::listen(listener, 1) != 0) {
-        std::perror("listen");
-        std::exit(1);
-    }
-    socklen_t length = sizeof address;
-    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
-    port = ntohs(address.sin_port);
-    return listener;
 }
 
 double Percentile(std::vector<double> values, double fraction) {
@@ -117,7 +103,7 @@ int main(int argc, char** argv) {
     std::vector<std::atomic<std::int64_t>> sentAt(static_cast<std::size_t>(frames));
     std::atomic<bool> sent{false};
     std::uint16_t port = 0;
-    const int listener = Listen(port);
+    const int listener = tarvolin::bench::ListenOnLoopback(port);
     std::thread server([&] {
         const int client = ::accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
         const int yes = 1;

@@ -3,6 +3,7 @@
 #include "core/mission_time.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
+#include "ui/find_part.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -18,6 +19,7 @@
 #include <filesystem>
 
 using namespace tarvolin;
+using testing::Find;
 
 namespace {
 
@@ -43,14 +45,6 @@ int DistanceFromSeries(QColor colour) {
 
 bool NearSeriesColour(QColor colour) {
     return DistanceFromSeries(colour) < 100;
-}
-
-template <typename T> T* Find(const QObject* owner, const QString& name) {
-    T* part = owner->findChild<T*>(name);
-    if (!part) {
-        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    }
-    return part;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "live/live_session.h"
 #include "test_support.h"
 #include "tools/sample_log.h"
+#include "ui/find_part.h"
 #include "ui/main_window.h"
 
 #include <QAction>
@@ -21,6 +22,7 @@
 #include <filesystem>
 
 using namespace tarvolin;
+using testing::Find;
 using namespace std::chrono_literals;
 
 namespace {
@@ -70,14 +72,6 @@ samples::SampleLogOptions PassOptions(int frames) {
     options.stampFrames = false;
     options.beacons = false;
     return options;
-}
-
-template <typename T> T* Find(const QObject* owner, const QString& name) {
-    T* part = owner->findChild<T*>(name);
-    if (!part) {
-        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    }
-    return part;
 }
 
 } // namespace

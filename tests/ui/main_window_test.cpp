@@ -6,6 +6,7 @@
 #include "live/sids_request.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
+#include "ui/find_part.h"
 #include "ui/forward_dialog.h"
 #include "ui/info_dialog.h"
 #include "ui/main_window.h"
@@ -32,6 +33,7 @@
 #include <fstream>
 
 using namespace tarvolin;
+using testing::Find;
 
 namespace {
 
@@ -104,15 +106,6 @@ QList<QColor> HighlightedAt(int channel) {
     QList<QColor> colours(kChannelCount, QColor(Qt::white));
     colours[channel] = QColor(255, 255, 192);
     return colours;
-}
-
-// A part of a window or dialog, found by its object name; a missing part ends the run.
-template <typename T> T* Find(const QObject* owner, const QString& name) {
-    T* part = owner->findChild<T*>(name);
-    if (!part) {
-        qFatal("no %s named %s", T::staticMetaObject.className(), qPrintable(name));
-    }
-    return part;
 }
 
 // Whether a line edit shows its whole text, neither end scrolled out of sight.
