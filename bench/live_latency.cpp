@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
     const pid_t tool = ::fork();
     if (tool == 0) {
         ::dup2(output[1], 1);
+        const int quiet = ::open("/dev/null", O_WRONLY); // the link's state lines
+        ::dup2(quiet, 2);
         const std::string target = "127.0.0.1:" + std::to_string(port);
         ::execl(argv[1], argv[1], "--kiss-tcp", target.c_str(), "--once", "--quiet", "--jsonl",
                 static_cast<char*>(nullptr));
