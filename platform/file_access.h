@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace tarvolin {
 
@@ -43,6 +44,10 @@ class ReadableFile {
 
 // The file a path names, when it exists.
 std::optional<FileId> FileIdOf(const std::string& path);
+
+// Appends text to a file, made when missing (for its owner alone, on Linux), and syncs it to the
+// disk before it returns: empty, or the reason it could not.
+std::string AppendAndSync(const std::string& path, std::string_view text);
 
 // The text for the last error of a file operation, as the system words it.
 std::string LastSystemError();

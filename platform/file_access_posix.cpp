@@ -59,6 +59,18 @@ std::optional<FileId> FileIdOf(const std::string& path) {
     return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
+std::string AppendAndSync(const std::string& path, std::string_view text) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    const bool written =
+        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
+        ::fsync(fd) == 0;
+    const std::string reason = written ? std::string() : LastSystemError();
+    if (fd >= 0) {
+        ::close(fd);
+    }
+    return reason;
+}
+
 std::string LastSystemError() {
     return std::strerror(errno);
 }
