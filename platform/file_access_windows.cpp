@@ -90,15 +90,14 @@ std::optional<FileId> FileIdOf(const std::string& path) {
 
 std::string AppendAndSync(const std::string& path, std::string_view text) {
     const auto wide = WidePath(path);
-    const HANDLE handle =
-        wide ? ::CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                             FILE_ATTRIBUTE_NORMAL, nullptr)
-             : INVALID_HANDLE_VALUE;
+    const HANDLE handle = wide ? ::CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : INVALID_HANDLE_VALUE;
     DWORD written = 0;
-    const bool done = handle != INVALID_HANDLE_VALUE &&
-                      ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written,
-                                  nullptr) &&
-                      written == text.size() && ::FlushFileBuffers(handle);
+    const bool done =
+        handle != INVALID_HANDLE_VALUE &&
+        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && ::FlushFileBuffers(handle);
     const std::string reason = done ? std::string() : LastSystemError();
     if (handle != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle);
