@@ -64,7 +64,7 @@ std::string AppendAndSync(const std::string& path, std::string_view text) {
     const bool written =
         fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
         ::fsync(fd) == 0;
-    const std::string reason = written ? std::string() : LastSystemError();
+    std::string reason = written ? std::string() : LastSystemError();
     if (fd >= 0) {
         ::close(fd);
     }

@@ -98,7 +98,7 @@ std::string AppendAndSync(const std::string& path, std::string_view text) {
         handle != INVALID_HANDLE_VALUE &&
         ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
         written == text.size() && ::FlushFileBuffers(handle);
-    const std::string reason = done ? std::string() : LastSystemError();
+    std::string reason = done ? std::string() : LastSystemError();
     if (handle != INVALID_HANDLE_VALUE) {
         ::CloseHandle(handle);
     }

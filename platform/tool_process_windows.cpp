@@ -9,13 +9,27 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace tarvolin {
+namespace {
+
+// The console's code page belongs to the console, which outlives the program: it is given back.
+UINT gConsoleCodePage = 0;
+
+void RestoreConsoleCodePage() {
+    ::SetConsoleOutputCP(gConsoleCodePage);
+}
+
+} // namespace
 
 void PrepareToolProcess() {
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
-    ::SetConsoleOutputCP(CP_UTF8);
+    gConsoleCodePage = ::GetConsoleOutputCP(); // 0 without a console
+    if (gConsoleCodePage != 0 && gConsoleCodePage != CP_UTF8 && ::SetConsoleOutputCP(CP_UTF8)) {
+        std::atexit(RestoreConsoleCodePage);
+    }
 }
 
 std::vector<std::string> ToolArguments(int argc, char** argv) {
