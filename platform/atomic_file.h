@@ -14,7 +14,8 @@ namespace tarvolin {
 //
 // On Linux the new file is unnamed until Commit (or, where the file system has none, a hidden
 // temporary one that a signal handler removes) and the folder is synced after the rename; on
-// Windows it is a hidden-named temporary file moved over the target with write-through.
+// Windows it is a temporary file named ".tarvolin-…", flushed and moved over the target with
+// write-through.
 class AtomicFileWriter {
   public:
     explicit AtomicFileWriter(std::string targetPath);
