@@ -49,6 +49,9 @@ std::optional<FileId> FileIdOf(const std::string& path);
 // disk before it returns: empty, or the reason it could not.
 std::string AppendAndSync(const std::string& path, std::string_view text);
 
+// Syncs an open C run-time file descriptor (as QFile::handle gives it) to the disk.
+bool SyncFileDescriptor(int fd);
+
 // The text for the last error of a file operation, as the system words it.
 std::string LastSystemError();
 

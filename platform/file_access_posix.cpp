@@ -71,6 +71,10 @@ std::string AppendAndSync(const std::string& path, std::string_view text) {
     return reason;
 }
 
+bool SyncFileDescriptor(int fd) {
+    return ::fsync(fd) == 0;
+}
+
 std::string LastSystemError() {
     return std::strerror(errno);
 }

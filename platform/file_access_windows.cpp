@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <io.h>
+
 #include <algorithm>
 
 namespace tarvolin {
@@ -103,6 +105,10 @@ std::string AppendAndSync(const std::string& path, std::string_view text) {
         ::CloseHandle(handle);
     }
     return reason;
+}
+
+bool SyncFileDescriptor(int fd) {
+    return ::_commit(fd) == 0;
 }
 
 } // namespace tarvolin
