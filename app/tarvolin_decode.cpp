@@ -2,6 +2,7 @@
 // and writes the CSV, TLM and HEX files beside the last log.
 #include "app/decode_options.h"
 #include "app/live_run.h"
+#include "app/tool_features.h"
 #include "app/tool_forward.h"
 #include "app/tool_report.h"
 #include "core/log_loader.h"
@@ -9,18 +10,12 @@
 #include "core/record_texts.h"
 #include "export/export_commands.h"
 #include "export/json_lines.h"
-#include "live/frame_forwarder.h"
 #include "live/sids_request.h"
-#include "platform/decimal_separator.h"
-
-#include <QCoreApplication>
+#include "platform/tool_process.h"
 
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
@@ -72,7 +67,7 @@ int FinishOutput(int status) {
 
 int Run(int argc, char** argv) {
     std::string error;
-    const auto options = ParseDecodeOptions(std::vector<std::string>(argv + 1, argv + argc), error);
+    const auto options = ParseDecodeOptions(ToolArguments(argc, argv), error);
     if (!options) {
         std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
         return 2;
@@ -84,6 +79,9 @@ int Run(int argc, char** argv) {
     if (options->version) {
         std::printf("tarvolin-decode %s\n", TARVOLIN_VERSION);
         return 0;
+    }
+    if (RefuseOptionNotInBuild(*options)) {
+        return 2;
     }
 
     if (options->Live()) {
@@ -166,9 +164,7 @@ int Run(int argc, char** argv) {
 } // namespace
 
 int main(int argc, char** argv) {
-    // A file-size limit makes a write fail with EFBIG, reported like any write error, instead of
-    // ending the program silently.
-    std::signal(SIGXFSZ, SIG_IGN);
+    PrepareToolProcess();
     try {
         return FinishOutput(Run(argc, argv));
     } catch (const std::bad_alloc&) {

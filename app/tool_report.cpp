@@ -19,8 +19,11 @@ unsigned long long Count(std::uint64_t n) {
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    const std::string absolute = std::filesystem::absolute(path, error).string();
-    return error || absolute.size() >= PATH_MAX ? path : absolute;
+    // Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
+    const std::u8string absolute =
+        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error).u8string();
+    return error || absolute.size() >= PATH_MAX ? path
+                                                : std::string(absolute.begin(), absolute.end());
 }
 
 void ToolOutput::PrintSummary(const std::string& firstLine, const LogStats& stats,

@@ -5,10 +5,10 @@
 #include "core/kiss_reader.h"
 #include "core/log_file.h"
 #include "core/program_state.h"
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
 #include "export/export_commands.h"
 #include "export/export_paths.h"
+#include "platform/atomic_file.h"
 #include "tools/sample_log.h"
 
 #include <cstdlib>

@@ -1,5 +1,6 @@
-# The Debian package of both programs (scripts/package): runtime dependencies are computed from
-# the built programs by dpkg-shlibdeps, not typed here.
+# The packages of both programs: on Linux the Debian package (scripts/package), whose runtime
+# dependencies dpkg-shlibdeps computes from the built programs; on Windows an installer (NSIS)
+# and a portable zip of the deployed folder.
 set(CPACK_PACKAGE_NAME "tarvolin-decoder")
 set(CPACK_PACKAGE_VENDOR "QR5TV")
 set(CPACK_PACKAGE_CONTACT "QR5TV <qr5tv@example.org>")
@@ -11,6 +12,22 @@ string(CONCAT CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGE_HOMEPAGE_URL "https://qr5tv.example.org/")
 set(CPACK_RESOURCE_FILE_LICENSE "${PROJECT_SOURCE_DIR}/LICENSE")
 set(CPACK_STRIP_FILES ON)
+
+if(WIN32)
+    set(CPACK_GENERATOR "NSIS;ZIP")
+    set(CPACK_PACKAGE_INSTALL_DIRECTORY "Tarvolin Telemetry Decoder")
+    set(CPACK_PACKAGE_EXECUTABLES "tarvolin-decoder" "Tarvolin Telemetry Decoder")
+    set(CPACK_NSIS_DISPLAY_NAME "Tarvolin Telemetry Decoder")
+    set(CPACK_NSIS_PACKAGE_NAME "Tarvolin Telemetry Decoder")
+    set(CPACK_NSIS_URL_INFO_ABOUT "${CPACK_PACKAGE_HOMEPAGE_URL}")
+    set(CPACK_NSIS_INSTALLED_ICON_NAME "bin\\tarvolin-decoder.exe")
+    set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
+    # The installer puts the programs' folder on the PATH when asked, for tarvolin-decode.
+    set(CPACK_NSIS_MODIFY_PATH ON)
+    include(CPack)
+    return()
+endif()
+
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "hamradio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

@@ -1,14 +1,12 @@
 #include "core/frame_line_list.h"
 
+#include "platform/large_memory.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <cstdlib>
 #include <cstring>
 #include <new>
-#ifdef __linux__
-#include <sys/mman.h>
-#endif
 
 namespace tarvolin {
 namespace {
@@ -58,7 +56,7 @@ static_assert(std::endian::native == std::endian::little, "the hex table assumes
 } // namespace
 
 void FrameLineList::ChunkFree::operator()(std::uint8_t* chunk) const {
-    std::free(chunk);
+    FreeLargeMemory(chunk);
 }
 
 FrameLineList::FrameLineList() = default;
@@ -72,17 +70,12 @@ void FrameLineList::Put(const std::uint8_t* bytes, std::size_t size) {
         if (place.chunk == chunks_.size()) {
             chunks_.reserve(chunks_.size() + 1);
             const bool first = place.chunk == 0;
-            auto* memory =
-                static_cast<std::uint8_t*>(first ? std::malloc(kFirstChunkSize)
-                                                 : std::aligned_alloc(kChunkAlignment, kChunkSize));
+            auto* memory = static_cast<std::uint8_t*>(
+                first ? AllocateLargeMemory(kFirstChunkSize, alignof(std::max_align_t))
+                      : AllocateLargeMemory(kChunkSize, kChunkAlignment));
             if (memory == nullptr) {
                 throw std::bad_alloc();
             }
-#ifdef __linux__
-            if (!first) {
-                ::madvise(memory, kChunkSize, MADV_HUGEPAGE);
-            }
-#endif
             chunks_.emplace_back(memory);
         }
         const std::size_t take = std::min(size, place.left);

@@ -2,37 +2,15 @@
 
 #include "core/kiss_reader.h"
 
+#include "platform/file_access.h"
+
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <optional>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarvolin {
-namespace {
-
-class FileDescriptor {
-  public:
-    explicit FileDescriptor(int fd) : fd_(fd) {}
-    ~FileDescriptor() {
-        if (fd_ >= 0) {
-            ::close(fd_);
-        }
-    }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    int Get() const { return fd_; }
-
-  private:
-    int fd_;
-};
-
-} // namespace
 
 LogReadResult ReadFileInPieces(const std::string& path,
                                const std::function<void(std::span<const std::uint8_t>)>& piece,
@@ -40,42 +18,37 @@ LogReadResult ReadFileInPieces(const std::string& path,
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
-    FileDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0) {
-        result.error = std::strerror(errno);
+    ReadableFile file(path);
+    if (!file.IsOpen()) {
+        result.error = file.Error();
         return result;
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        result.error = std::strerror(errno);
+    const auto status = file.Status();
+    if (!status) {
+        result.error = file.Error();
         return result;
     }
-    if (S_ISDIR(info.st_mode)) {
+    if (status->kind == FileKind::Folder) {
         result.error = "it is a folder, not a log file";
         return result;
     }
-    if (!S_ISREG(info.st_mode)) {
+    if (status->kind != FileKind::Regular) {
         result.error = "it is not a regular file";
         return result;
     }
     result.opened = true;
     result.ok = true;
-    result.file = {static_cast<std::uint64_t>(info.st_dev),
-                   static_cast<std::uint64_t>(info.st_ino)};
+    result.file = status->id;
     try {
         constexpr std::size_t kChunk = std::size_t{1} << 20;
         std::vector<std::uint8_t> buffer(kChunk);
-        const auto size = static_cast<std::uint64_t>(info.st_size);
+        const std::uint64_t size = status->size;
         std::uint64_t left = size;
         while (left > 0) {
-            const ssize_t got =
-                ::read(file.Get(), buffer.data(),
-                       static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-            if (got < 0 && errno == EINTR) {
-                continue;
-            }
+            const std::ptrdiff_t got = file.Read(
+                buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
             if (got < 0) {
-                result.error = std::string("reading stopped early: ") + std::strerror(errno);
+                result.error = "reading stopped early: " + file.Error();
                 result.ok = false;
                 break;
             }

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/file_id.h"
 #include "core/frame_handler.h"
 #include "core/frame_text.h"
+#include "platform/file_id.h"
 
 #include <cstdint>
 #include <functional>

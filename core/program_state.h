@@ -1,9 +1,9 @@
 #pragma once
 
-#include "core/file_id.h"
 #include "core/frame_buffer.h"
 #include "core/frame_line_list.h"
 #include "core/record_table.h"
+#include "platform/file_id.h"
 
 #include <string>
 #include <vector>

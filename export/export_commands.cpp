@@ -1,9 +1,9 @@
 #include "export/export_commands.h"
 
-#include "export/atomic_file.h"
 #include "export/csv_export.h"
 #include "export/export_paths.h"
 #include "export/tlm_report.h"
+#include "platform/atomic_file.h"
 
 #include <algorithm>
 #include <new>

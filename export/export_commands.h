@@ -1,11 +1,11 @@
 #pragma once
 
-#include "core/file_id.h"
 #include "core/frame_line_list.h"
 #include "core/record_table.h"
 #include "core/record_texts.h"
+#include "platform/file_id.h"
 
-#include "export/atomic_file.h"
+#include "platform/atomic_file.h"
 
 #include <functional>
 #include <span>

@@ -1,22 +1,20 @@
 #include "export/export_paths.h"
 
+#include "platform/path_names.h"
+
 #include <string_view>
-#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
 
 struct SplitPath {
-    std::string folder; // with its closing "/", or empty
+    std::string folder; // with its closing separator, or empty
     std::string name;
 };
 
 SplitPath Split(const std::string& path) {
-    const auto slash = path.rfind('/');
-    if (slash == std::string::npos) {
-        return {"", path};
-    }
-    return {path.substr(0, slash + 1), path.substr(slash + 1)};
+    const std::size_t name = FileNameStart(path);
+    return {path.substr(0, name), path.substr(name)};
 }
 
 std::string ReplaceAll(std::string text, std::string_view from, std::string_view to) {
@@ -67,18 +65,8 @@ bool IsSameFile(const std::string& a, const std::string& b) {
     if (a == b) {
         return true;
     }
-    struct stat first {};
-    struct stat second {};
-    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 &&
-           first.st_dev == second.st_dev && first.st_ino == second.st_ino;
-}
-
-std::optional<FileId> FileIdOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0) {
-        return std::nullopt;
-    }
-    return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    const auto first = FileIdOf(a);
+    return first && first == FileIdOf(b);
 }
 
 } // namespace tarvolin

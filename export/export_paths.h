@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/file_id.h"
+#include "platform/file_access.h" // FileIdOf
 
 #include <optional>
 #include <string>
@@ -22,7 +22,5 @@ std::string PngPathFor(const std::string& bitmapPath);
 
 // True when both paths name one existing file.
 bool IsSameFile(const std::string& a, const std::string& b);
-// The file a path names, when it exists.
-std::optional<FileId> FileIdOf(const std::string& path);
 
 } // namespace tarvolin

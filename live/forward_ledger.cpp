@@ -1,17 +1,25 @@
 #include "live/forward_ledger.h"
 
+#include "platform/file_access.h"
+#include "platform/user_folders.h"
+
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <unistd.h>
 
 namespace tarvolin {
+namespace {
+
+// Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
+std::filesystem::path FileSystemPath(const std::string& path) {
+    return std::u8string(path.begin(), path.end());
+}
+
+} // namespace
 
 ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
-    std::ifstream file(path_);
+    std::ifstream file(FileSystemPath(path_));
     if (!file) {
         if (errno != ENOENT) {
             error_ = path_ + " could not be read: " + std::strerror(errno);
@@ -27,18 +35,9 @@ ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
 
 bool ForwardLedger::Add(const std::string& key) {
     std::error_code ignored;
-    std::filesystem::create_directories(std::filesystem::path(path_).parent_path(), ignored);
-    const int fd = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const std::string line = key + "\n";
-    const bool written =
-        fd >= 0 && ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size()) &&
-        ::fsync(fd) == 0;
-    const int reason = errno;
-    if (fd >= 0) {
-        ::close(fd);
-    }
-    if (!written) {
-        error_ = path_ + " could not be written: " + std::strerror(reason);
+    std::filesystem::create_directories(FileSystemPath(path_).parent_path(), ignored);
+    if (const std::string reason = AppendAndSync(path_, key + "\n"); !reason.empty()) {
+        error_ = path_ + " could not be written: " + reason;
         return false;
     }
     keys_.insert(key);
@@ -46,11 +45,7 @@ bool ForwardLedger::Add(const std::string& key) {
 }
 
 std::string ForwardLedger::DefaultPath() {
-    if (const char* state = std::getenv("XDG_STATE_HOME"); state != nullptr && *state == '/') {
-        return std::string(state) + "/tarvolin/forwarded-frames";
-    }
-    const char* home = std::getenv("HOME");
-    return std::string(home != nullptr ? home : ".") + "/.local/state/tarvolin/forwarded-frames";
+    return UserStateFolder() + "/tarvolin/forwarded-frames";
 }
 
 } // namespace tarvolin

@@ -20,7 +20,8 @@ class ForwardLedger {
     // False, with Error() set, when the line could not be written.
     bool Add(const std::string& key);
 
-    // $XDG_STATE_HOME/tarvolin/forwarded-frames, or ~/.local/state/tarvolin/forwarded-frames.
+    // $XDG_STATE_HOME/tarvolin/forwarded-frames, or ~/.local/state/tarvolin/forwarded-frames;
+    // on Windows %LOCALAPPDATA%/tarvolin/forwarded-frames.
     static std::string DefaultPath();
 
   private:

@@ -1,8 +1,6 @@
 #include "live/recording_file.h"
 
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
+#include "platform/file_access.h"
 
 namespace tarvolin {
 
@@ -37,10 +35,7 @@ bool RecordingFile::Close(std::string& error) {
     if (!file_.isOpen()) {
         return true;
     }
-    bool synced = true;
-#ifdef Q_OS_UNIX
-    synced = ::fsync(file_.handle()) == 0;
-#endif
+    const bool synced = SyncFileDescriptor(file_.handle());
     file_.close();
     if (!synced || file_.error() != QFileDevice::NoError) {
         error = "the recording " + path_ + " may be incomplete on the disk";

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 
 namespace tarvolin {
@@ -60,7 +61,9 @@ void ReadConfig(const std::string& path, Config& config) {
     // A settings file is small; reading at most this much keeps a wrong file from stalling
     // start-up.
     constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
-    std::ifstream file(path, std::ios::binary);
+    // Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
+    std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
+                       std::ios::binary);
     if (!file) {
         return;
     }

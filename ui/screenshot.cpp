@@ -12,6 +12,16 @@
 #include <QPushButton>
 
 namespace tarvolin {
+namespace {
+
+// The outside converter, found on the PATH.
+#ifdef _WIN32
+constexpr const char* kConverterProgram = "nconvert.exe";
+#else
+constexpr const char* kConverterProgram = "nconvert";
+#endif
+
+} // namespace
 
 void MainWindow::SaveScreenshot() {
     if (HoldWhileReading(&MainWindow::SaveScreenshot)) {
@@ -49,7 +59,7 @@ void MainWindow::SaveScreenshot() {
                                 "-quiet",
                                 "-D",
                                 QString::fromStdString(bitmap)};
-    if (!seams_.startDetached("nconvert", arguments)) {
+    if (!seams_.startDetached(kConverterProgram, arguments)) {
         seams_.showMessage(this, "Error", "nconvert.exe not found", QMessageBox::Information);
         return;
     }

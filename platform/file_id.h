@@ -4,7 +4,8 @@
 
 namespace tarvolin {
 
-// Names one file whatever path leads to it: its device and inode.
+// Names one file whatever path leads to it: its device and inode (on Windows the volume serial
+// number and the file index).
 struct FileId {
     std::uint64_t device = 0;
     std::uint64_t inode = 0;

@@ -1,4 +1,6 @@
-#include "export/atomic_file.h"
+#include "platform/atomic_file.h"
+
+#include "platform/path_names.h"
 
 #include <cerrno>
 #include <csignal>
@@ -6,7 +8,6 @@
 #include <fcntl.h>
 #include <limits.h>
 #include <mutex>
-#include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -14,7 +15,6 @@
 namespace tarvolin {
 namespace {
 
-constexpr std::size_t kBufferSize = std::size_t{1} << 20;
 constexpr int kCleanupSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The one named temporary file of this process, removed by the signal handler. Temporary files
@@ -74,18 +74,6 @@ mode_t ModeForTarget(const std::string& target) {
     return 0666 & ~mask;
 }
 
-// A short hidden name in the folder, free at the moment; its length does not depend on the
-// target's, so a target name of any allowed length can be written.
-std::string TemporaryName(const std::string& folder) {
-    static std::mt19937_64 random{std::random_device{}()};
-    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
-    std::string name = folder + ".tarvolin-";
-    for (int i = 0; i < 10; ++i) {
-        name.push_back(kLetters[random() % (sizeof kLetters - 1)]);
-    }
-    return name;
-}
-
 bool SyncFolder(const std::string& folder) {
     const int fd =
         ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -100,69 +88,42 @@ bool SyncFolder(const std::string& folder) {
 } // namespace
 
 AtomicFileWriter::AtomicFileWriter(std::string targetPath) : target_(std::move(targetPath)) {
-    const auto slash = target_.rfind('/');
-    folder_ = slash == std::string::npos ? "" : target_.substr(0, slash + 1);
+    folder_ = target_.substr(0, FileNameStart(target_));
     const mode_t mode = ModeForTarget(target_);
-    fd_ = ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
-    if (fd_ < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+    int fd =
+        ::open(folder_.empty() ? "." : folder_.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // No unnamed files here: a named one, which the signal handler removes if need be.
         InstallCleanupHandler();
         SignalsHeld held;
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             tempPath_ = TemporaryName(folder_);
-            fd_ = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-            if (fd_ < 0 && errno != EEXIST) {
+            fd = ::open(tempPath_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+            if (fd < 0 && errno != EEXIST) {
                 break;
             }
         }
-        if (fd_ >= 0 && tempPath_.size() <= PATH_MAX) {
+        if (fd >= 0 && tempPath_.size() <= PATH_MAX) {
             std::memcpy(gTempPath, tempPath_.c_str(), tempPath_.size() + 1);
             gTempNamed = 1;
-        } else if (fd_ < 0) {
+        } else if (fd < 0) {
             tempPath_.clear();
         }
     }
-    if (fd_ < 0) {
+    if (fd < 0) {
         Fail("cannot create a file in its folder");
         return;
     }
-    ::fchmod(fd_, mode);
-    buffer_.reserve(kBufferSize);
-}
-
-AtomicFileWriter::~AtomicFileWriter() {
-    Discard();
-}
-
-bool AtomicFileWriter::Write(std::string_view data) {
-    if (fd_ < 0) {
-        return false;
-    }
-    if (buffer_.size() + data.size() > kBufferSize) {
-        if (!Flush()) {
-            return false;
-        }
-        if (data.size() >= kBufferSize) {
-            return WriteAll(data);
-        }
-    }
-    buffer_.append(data);
-    return true;
-}
-
-bool AtomicFileWriter::Flush() {
-    if (!WriteAll(buffer_)) {
-        return false;
-    }
-    buffer_.clear();
-    return true;
+    ::fchmod(fd, mode);
+    handle_ = fd;
+    buffer_.reserve(kWriteBufferSize);
 }
 
 bool AtomicFileWriter::WriteAll(std::string_view data) {
     const char* cursor = data.data();
     std::size_t left = data.size();
     while (left > 0) {
-        const ssize_t written = ::write(fd_, cursor, left);
+        const ssize_t written = ::write(static_cast<int>(handle_), cursor, left);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -179,18 +140,18 @@ bool AtomicFileWriter::WriteAll(std::string_view data) {
 }
 
 bool AtomicFileWriter::Commit() {
-    if (fd_ < 0 || !Flush()) {
+    if (handle_ == kNoHandle || !Flush()) {
         return false;
     }
     // The data reaches the disk before the name does, so a power cut never leaves an empty file.
-    if (::fsync(fd_) != 0) {
+    if (::fsync(static_cast<int>(handle_)) != 0) {
         return Fail("cannot write it to the disk");
     }
     {
         SignalsHeld held;
         if (tempPath_.empty()) {
             // An unnamed file gets a short-lived name: linked, then renamed over the target.
-            const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+            const std::string self = "/proc/self/fd/" + std::to_string(handle_);
             for (int attempt = 0; attempt < 100; ++attempt) {
                 tempPath_ = TemporaryName(folder_);
                 if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, tempPath_.c_str(),
@@ -214,8 +175,8 @@ bool AtomicFileWriter::Commit() {
         tempPath_.clear();
         gTempNamed = 0;
     }
-    const int fd = fd_;
-    fd_ = -1;
+    const int fd = static_cast<int>(handle_);
+    handle_ = kNoHandle;
     if (::close(fd) != 0) {
         return Fail("cannot finish writing");
     }
@@ -234,9 +195,9 @@ bool AtomicFileWriter::Fail(const char* what) {
 }
 
 void AtomicFileWriter::Discard() {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    if (handle_ != kNoHandle) {
+        ::close(static_cast<int>(handle_));
+        handle_ = kNoHandle;
     }
     if (!tempPath_.empty()) {
         SignalsHeld held;

@@ -1,0 +1,9 @@
+#include "app/tool_features.h"
+
+namespace tarvolin {
+
+bool RefuseOptionNotInBuild(const DecodeOptions& /*options*/) {
+    return false;
+}
+
+} // namespace tarvolin

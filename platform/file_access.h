@@ -1,0 +1,58 @@
+#pragma once
+
+#include "platform/file_id.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace tarvolin {
+
+enum class FileKind { Regular, Folder, Other };
+
+struct FileStatus {
+    FileId id;
+    FileKind kind = FileKind::Other;
+    std::uint64_t size = 0;
+};
+
+// A file opened for reading by its UTF-8 path. Opening never waits (a FIFO or a device cannot
+// stall it) and also opens folders, so that Status can say what the path names.
+class ReadableFile {
+  public:
+    explicit ReadableFile(const std::string& path);
+    ~ReadableFile();
+    ReadableFile(const ReadableFile&) = delete;
+    ReadableFile& operator=(const ReadableFile&) = delete;
+
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Why the file could not be opened, or why Status or Read failed.
+    const std::string& Error() const { return error_; }
+
+    std::optional<FileStatus> Status();
+    // Reads up to size bytes at the current position: the count read, 0 at the end of the file,
+    // or -1 on an error.
+    std::ptrdiff_t Read(std::uint8_t* into, std::size_t size);
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle; // a file descriptor or a Windows HANDLE
+    std::string error_;
+};
+
+// The file a path names, when it exists.
+std::optional<FileId> FileIdOf(const std::string& path);
+
+// Appends text to a file, made when missing (for its owner alone, on Linux), and syncs it to the
+// disk before it returns: empty, or the reason it could not.
+std::string AppendAndSync(const std::string& path, std::string_view text);
+
+// Syncs an open C run-time file descriptor (as QFile::handle gives it) to the disk.
+bool SyncFileDescriptor(int fd);
+
+// The text for the last error of a file operation, as the system words it.
+std::string LastSystemError();
+
+} // namespace tarvolin

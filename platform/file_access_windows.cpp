@@ -1,0 +1,114 @@
+#include "platform/file_access.h"
+
+#include "platform/windows_text.h"
+
+#include <windows.h>
+
+#include <io.h>
+
+#include <algorithm>
+
+namespace tarvolin {
+namespace {
+
+HANDLE AsHandle(std::intptr_t handle) {
+    return reinterpret_cast<HANDLE>(handle);
+}
+
+// Opens a file or a folder (backup semantics) without locking others out of it.
+HANDLE OpenExisting(const std::string& path, DWORD access) {
+    const auto wide = WidePath(path);
+    if (!wide) {
+        return INVALID_HANDLE_VALUE;
+    }
+    return ::CreateFileW(
+        wide->c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+}
+
+FileId IdOf(const BY_HANDLE_FILE_INFORMATION& info) {
+    return {info.dwVolumeSerialNumber,
+            (std::uint64_t{info.nFileIndexHigh} << 32) | info.nFileIndexLow};
+}
+
+} // namespace
+
+ReadableFile::ReadableFile(const std::string& path) {
+    const HANDLE handle = OpenExisting(path, GENERIC_READ);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = LastSystemError();
+        return;
+    }
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+ReadableFile::~ReadableFile() {
+    if (IsOpen()) {
+        ::CloseHandle(AsHandle(handle_));
+    }
+}
+
+std::optional<FileStatus> ReadableFile::Status() {
+    FileStatus status;
+    // Pipes, consoles and devices such as NUL are no regular files.
+    if (::GetFileType(AsHandle(handle_)) != FILE_TYPE_DISK) {
+        return status;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(AsHandle(handle_), &info)) {
+        error_ = LastSystemError();
+        return std::nullopt;
+    }
+    status.id = IdOf(info);
+    status.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 ? FileKind::Folder
+                                                                          : FileKind::Regular;
+    status.size = (std::uint64_t{info.nFileSizeHigh} << 32) | info.nFileSizeLow;
+    return status;
+}
+
+std::ptrdiff_t ReadableFile::Read(std::uint8_t* into, std::size_t size) {
+    DWORD got = 0;
+    const auto want = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
+    if (!::ReadFile(AsHandle(handle_), into, want, &got, nullptr)) {
+        error_ = LastSystemError();
+        return -1;
+    }
+    return static_cast<std::ptrdiff_t>(got);
+}
+
+std::optional<FileId> FileIdOf(const std::string& path) {
+    const HANDLE handle = OpenExisting(path, 0);
+    if (handle == INVALID_HANDLE_VALUE) {
+        return std::nullopt;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool known = ::GetFileInformationByHandle(handle, &info);
+    ::CloseHandle(handle);
+    if (!known) {
+        return std::nullopt;
+    }
+    return IdOf(info);
+}
+
+std::string AppendAndSync(const std::string& path, std::string_view text) {
+    const auto wide = WidePath(path);
+    const HANDLE handle = wide ? ::CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
+                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : INVALID_HANDLE_VALUE;
+    DWORD written = 0;
+    const bool done =
+        handle != INVALID_HANDLE_VALUE &&
+        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+        written == text.size() && ::FlushFileBuffers(handle);
+    std::string reason = done ? std::string() : LastSystemError();
+    if (handle != INVALID_HANDLE_VALUE) {
+        ::CloseHandle(handle);
+    }
+    return reason;
+}
+
+bool SyncFileDescriptor(int fd) {
+    return ::_commit(fd) == 0;
+}
+
+} // namespace tarvolin
