@@ -64,8 +64,10 @@ int main(int argc, char** argv) {
         }
         logs.push_back(QFileInfo(arg).absoluteFilePath());
     }
-    if (liveTarget && !logs.isEmpty()) {
-        std::fprintf(stderr, "tarvolin-decoder: logs and a live peer cannot be given together\n%s",
+    if (liveTarget && (!logs.isEmpty() || quitWhenLoaded)) {
+        std::fprintf(stderr,
+                     "tarvolin-decoder: a live peer goes with neither logs nor "
+                     "--quit-when-loaded\n%s",
                      kUsage);
         return 2;
     }

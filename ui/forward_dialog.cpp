@@ -90,8 +90,10 @@ ForwardDialog::ForwardDialog(const ForwardingSettings& current, QWidget* parent)
     enabledBox_ = new QCheckBox("Forward frames with a reception time to a telemetry server", this);
     enabledBox_->setObjectName("forwardEnabledBox");
     enabledBox_->setChecked(current.enabled);
-    auto* note = new QLabel("This applies from the next load on: once a load has been read, its "
-                            "frames with a reception time are sent, and none of them twice.",
+    auto* note = new QLabel("This applies from the next load on, and at once to a live "
+                            "reception: the frames with a reception time are sent once a load "
+                            "has been read, and every few seconds while receiving live; none of "
+                            "them twice.",
                             this);
     note->setWordWrap(true);
 

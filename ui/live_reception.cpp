@@ -30,6 +30,9 @@ namespace {
 // table) at most a few times a second.
 constexpr int kLiveViewIntervalMs = 20;
 constexpr int kLiveChartIntervalMs = 250;
+// Frames waiting to be forwarded while the server does not take them; the rest stay in the
+// recording, which forwards them when it is opened with forwarding on.
+constexpr std::size_t kMaxFramesToForward = 100000;
 
 std::int64_t NowMs() {
     using namespace std::chrono;
@@ -43,10 +46,27 @@ QTimer* SingleShotTimer(QObject* parent, int intervalMs) {
     return timer;
 }
 
+// The recording's path in the folder: a name already taken (a session started in the same
+// minute) gets a number, so that each recording holds one session.
+QString FreeRecordingPath(const QString& folder, const QString& name) {
+    const QDir dir(folder);
+    QString path = dir.filePath(name);
+    const QString base = QFileInfo(name).completeBaseName();
+    for (int number = 2; QFileInfo::exists(path); ++number) {
+        path = dir.filePath(QString("%1-%2.kss").arg(base).arg(number));
+    }
+    return path;
+}
+
 } // namespace
 
 void MainWindow::ReceiveLive() {
-    if (loading_ || !seams_.chooseLiveSource) {
+    if (!seams_.chooseLiveSource) {
+        return;
+    }
+    if (loading_ || liveForwarding_) {
+        SetStatus(loading_ ? "logs are being read: receive live once they have been read"
+                           : "frames are being forwarded: receive live once they have gone");
         return;
     }
     if (seams_.openSettings && liveSettings_.recordingFolder.isEmpty()) {
@@ -66,7 +86,6 @@ void MainWindow::ReceiveLive() {
     if (seams_.openSettings) {
         WriteLiveSettings(*seams_.openSettings(), liveSettings_);
     }
-    StopLive(); // the new session takes the place of a running one
     StartLive(*target, liveSettings_.recordingFolder);
 }
 
@@ -78,6 +97,10 @@ void MainWindow::StartLiveWhenShown(const LinkTarget& target) {
 }
 
 void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFolder) {
+    if (loading_ || liveForwarding_) {
+        return;
+    }
+    StopLive(); // the new session takes the place of a running one
     if (!liveViewTimer_) {
         liveViewTimer_ = SingleShotTimer(this, kLiveViewIntervalMs);
         connect(liveViewTimer_, &QTimer::timeout, this, &MainWindow::RefreshLiveView);
@@ -94,17 +117,24 @@ void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFol
         // Not recorded: the exports are still named after the session, in the home folder.
         options.logPath = QDir::home().filePath(name).toStdString();
     } else {
-        options.recordingPath = QDir(recordingFolder).filePath(name).toStdString();
+        options.recordingPath = FreeRecordingPath(recordingFolder, name).toStdString();
     }
     options.decode.mergeDuplicates = mergeDuplicatesAction_->isChecked();
     liveFramesToForward_.clear();
     liveForwarded_.clear();
-    if (forwarding_.enabled) {
-        options.decode.receivedFrame = [this](std::span<const std::uint8_t> frame,
-                                              std::int64_t receivedMs) {
-            liveFramesToForward_.push_back({{frame.begin(), frame.end()}, receivedMs});
-        };
-    }
+    liveFramesNotQueued_ = 0;
+    // Forwarding may be switched on or off while the session runs.
+    options.decode.receivedFrame = [this](std::span<const std::uint8_t> frame,
+                                          std::int64_t receivedMs) {
+        if (!forwarding_.enabled) {
+            return;
+        }
+        if (liveFramesToForward_.size() >= kMaxFramesToForward) {
+            ++liveFramesNotQueued_;
+            return;
+        }
+        liveFramesToForward_.push_back({{frame.begin(), frame.end()}, receivedMs});
+    };
     live_ = std::make_unique<LiveSession>(state_, options);
     live_->SetSinks([this] { OnLiveArrived(); },
                     [this](const LinkStatus& status) {
@@ -136,9 +166,7 @@ void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFol
     loadedLogsLabel_->setText(source);
     loadedLogsLabel_->setToolTip(Qs(state_.currentLogPath));
     stopLiveAction_->setEnabled(true);
-    if (forwarding_.enabled) {
-        liveForwardTimer_->start();
-    }
+    liveForwardTimer_->start();
     ShowLiveStatus();
 }
 
@@ -174,19 +202,29 @@ void MainWindow::EndLive(const std::string& error) {
     const std::string& path = state_.currentLogPath;
     std::string status = error.empty() ? "live reception ended" : "live reception ended: " + error;
     status += ", " + std::to_string(state_.records.RecordCount()) + " records";
-    if (!state_.selectedFiles.empty()) {
+    const bool recorded = !state_.selectedFiles.empty();
+    if (recorded) {
         status += ", recorded in " + path;
+        if (!error.empty()) {
+            status += " (the last frame shown may be missing from it)";
+        }
         QStringList recording{Qs(path)};
         loadedLogsLabel_->setText(LoadedLogsText(recording, state_.records.RecordCount(),
                                                  loadedLogsLabel_->fontMetrics(),
                                                  loadedLogsLabel_->contentsRect().width()));
+    } else {
+        loadedLogsLabel_->setText(
+            QString("live reception ended — %1 records").arg(state_.records.RecordCount()));
     }
-    if (!liveFramesToForward_.empty()) {
-        status += "; " + std::to_string(liveFramesToForward_.size()) +
-                  " frames not yet forwarded: they go when the recording is opened with "
-                  "forwarding on";
-        liveFramesToForward_.clear();
+    const std::size_t notForwarded =
+        liveFramesToForward_.size() + liveFramesInFlight_ + liveFramesNotQueued_;
+    if (notForwarded > 0) {
+        status += "; " + std::to_string(notForwarded) + " frames not forwarded yet" +
+                  (recorded ? ": they go when the recording is opened with forwarding on"
+                            : " (not recorded)");
     }
+    liveFramesToForward_.clear();
+    liveFramesNotQueued_ = 0;
     SetStatus(status, path);
 }
 
@@ -219,7 +257,7 @@ void MainWindow::RefreshLiveView() {
         if (live_) {
             if (const auto& callSigns = live_->Decoder().Stats().lastCallSigns) {
                 callSigns_.assign(CallSignsText(*callSigns));
-                callSignsLabel_->setText(Qs(callSigns_));
+                ShowCallSigns();
             }
         }
         liveRecordsShown_ = count;
@@ -245,7 +283,9 @@ void MainWindow::RefreshLiveChart() {
 }
 
 void MainWindow::ShowLiveStatus() {
-    if (!live_) {
+    // A command's message (a file written, say) stays a while before the counts come back.
+    if (!live_ ||
+        (sinceCommandMessage_.isValid() && sinceCommandMessage_.elapsed() < kCommandMessageMs)) {
         return;
     }
     const LiveDecoder& decoder = live_->Decoder();
@@ -262,10 +302,14 @@ void MainWindow::ShowLiveStatus() {
     if (!liveForwarded_.empty()) {
         text += "; " + liveForwarded_;
     }
-    SetStatus(text);
+    statusLine_->ShowMessage(QString::fromStdString(text));
 }
 
 void MainWindow::ForwardLiveFrames() {
+    if (!forwarding_.enabled) {
+        liveFramesToForward_.clear(); // switched off while the session runs
+        return;
+    }
     if (liveForwarding_ || liveFramesToForward_.empty()) {
         return;
     }
@@ -275,7 +319,10 @@ void MainWindow::ForwardLiveFrames() {
     std::vector<ReceivedFrame> batch;
     batch.swap(liveFramesToForward_);
     std::size_t notSent = 0;
+    liveFramesInFlight_ = batch.size();
     liveForwarded_ = ForwardReceivedFrames(forwarding_, batch, notSent, "with the next batch");
+    liveFramesInFlight_ = 0;
+    sinceCommandMessage_.invalidate(); // the forwarding's own message gives way at once
     if (live_) {
         liveFramesToForward_.insert(
             liveFramesToForward_.begin(),

@@ -30,14 +30,14 @@ std::string LinkStateText(const LinkStatus& status) {
 }
 
 std::string LiveStatusText(const std::string& linkState, const LiveCounts& counts) {
-    // Records first: a long text loses its middle, and the records matter most.
-    std::string text = linkState + " — " +
-                       Count(static_cast<std::uint64_t>(counts.records), "record", "records") +
+    // The counts first and what went wrong last: a long text loses its middle.
+    std::string text = Count(static_cast<std::uint64_t>(counts.records), "record", "records") +
                        ", " + Count(counts.frames, "frame", "frames");
     if (counts.lastFrameMs > 0) {
         const std::int64_t seconds = counts.lastFrameMs / 1000 - kMissionEpochUnixSeconds;
         text += ", last " + TimeOfDayText(seconds) + " UTC";
     }
+    text += " — " + linkState;
     if (counts.recordsDropped > 0) {
         text += "; " + Count(counts.recordsDropped, "record", "records") + " dropped (table full)";
     }

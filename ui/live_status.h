@@ -22,7 +22,7 @@ struct LiveCounts {
 // "connection refused (…); retrying in 4 s".
 std::string LinkStateText(const LinkStatus& status);
 
-// "connected — 348 records, 12 frames, last 06:24:24 UTC", followed by what went wrong with the
+// "348 records, 12 frames, last 06:24:24 UTC — connected", followed by what went wrong with the
 // peer's bytes and by the records the view has not followed to.
 std::string LiveStatusText(const std::string& linkState, const LiveCounts& counts);
 

@@ -62,7 +62,14 @@ void MainWindow::OpenLogsFromDialog() {
 }
 
 void MainWindow::OpenChosenLogs(const QStringList& paths) {
-    if (loading_ || paths.isEmpty() || !StopLiveFirst("open the chosen logs")) {
+    if (loading_ || paths.isEmpty()) {
+        return;
+    }
+    if (liveForwarding_) {
+        SetStatus("frames are being forwarded: open the logs once they have gone");
+        return;
+    }
+    if (!StopLiveFirst("open the chosen logs")) {
         return;
     }
     for (QLineEdit* box : valueBoxes_) {

@@ -28,6 +28,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTimer>
 
 namespace tarvolin {
 namespace {
@@ -316,6 +317,11 @@ void MainWindow::StartUp() {
 
 void MainWindow::SetStatus(const std::string& text, const std::string& path) {
     statusLine_->ShowMessage(QString::fromStdString(text), QString::fromStdString(path));
+    if (live_) {
+        sinceCommandMessage_.start();
+        // The live counts come back once the message has been seen, even with no frame arriving.
+        QTimer::singleShot(kCommandMessageMs + 50, this, [this] { ShowLiveStatus(); });
+    }
 }
 
 void MainWindow::Exit() {

@@ -89,6 +89,8 @@ class MainWindow : public QMainWindow {
 
   private:
     using Command = void (MainWindow::*)();
+    // A command's message stays this long before a live session's counts take its place.
+    static constexpr int kCommandMessageMs = 4000;
 
     void BuildControls();
     void FitRecordView();
@@ -101,6 +103,7 @@ class MainWindow : public QMainWindow {
     // The values, time and place of the record on view, without moving the chart's cursor.
     void ShowRecordValues();
     void ShowTimeSpan();
+    void ShowCallSigns();
     void ShowTimeSpan(std::int64_t first, std::int64_t last);
     int SelectedChannel() const;
     void LoadSelectedLogs(const QStringList& chosen);
@@ -192,8 +195,11 @@ class MainWindow : public QMainWindow {
     QTimer* liveForwardTimer_ = nullptr;
     QElapsedTimer sinceLiveView_;
     std::vector<ReceivedFrame> liveFramesToForward_;
-    bool liveForwarding_ = false; // a batch is being sent
-    std::string liveForwarded_;   // what came of the last batch
+    std::size_t liveFramesInFlight_ = 0;  // in the batch being sent
+    std::size_t liveFramesNotQueued_ = 0; // not kept for forwarding: too many waited
+    QElapsedTimer sinceCommandMessage_;   // since a command last reported in the status line
+    bool liveForwarding_ = false;         // a batch is being sent
+    std::string liveForwarded_;           // what came of the last batch
 };
 
 } // namespace tarvolin

@@ -107,11 +107,15 @@ void MainWindow::SelectChannel(int index) {
 }
 
 void MainWindow::RefreshAfterLoad() {
-    callSignsLabel_->setText(PrintableCallSigns(callSigns_));
+    ShowCallSigns();
     channelButtons_[kBatteryCurrentChannel]->setChecked(true);
     SelectChannel(kBatteryCurrentChannel);
     OnScrollBarMoved();
     ShowTimeSpan();
+}
+
+void MainWindow::ShowCallSigns() {
+    callSignsLabel_->setText(PrintableCallSigns(callSigns_));
 }
 
 int MainWindow::SelectedChannel() const {

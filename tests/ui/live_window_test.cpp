@@ -207,7 +207,8 @@ class LiveWindowTest : public QObject {
         QTRY_VERIFY(StatusText().contains("; 3 frames forwarded to " + forwarding.url));
     }
 
-    // A port nobody listens on: the status line says why and when the next attempt comes.
+    // A port nobody listens on: the status line says why and when the next attempt comes. A
+    // session started again in the same minute records into a file of its own.
     void aRefusedConnectionIsRetriedAndSaidSo() {
         std::uint16_t port = 0;
         {
@@ -215,10 +216,16 @@ class LiveWindowTest : public QObject {
             port = closed.Port();
         }
         StartLive(port);
-        QTRY_VERIFY_WITH_TIMEOUT(StatusText().startsWith("connection refused"), 10000);
-        QVERIFY(StatusText().contains("; retrying in 1 s — 0 records, 0 frames"));
+        QTRY_VERIFY_WITH_TIMEOUT(
+            StatusText().startsWith("0 records, 0 frames — connection refused"), 10000);
+        QVERIFY(StatusText().endsWith("; retrying in 1 s"));
         Trigger("stopLiveAction");
         QVERIFY(StatusText().startsWith("live reception ended, 0 records, recorded in "));
+        const QString first = RecordingPath();
+        StartLive(port);
+        Trigger("stopLiveAction");
+        QCOMPARE(QDir(Folder() + "/recordings").entryList(QDir::Files).size(), 2);
+        QVERIFY(!StatusText().endsWith(first));
     }
 
     // Settings that name no peer are refused with the reason, and nothing starts.
