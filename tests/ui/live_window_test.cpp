@@ -207,6 +207,46 @@ class LiveWindowTest : public QObject {
         QTRY_VERIFY(StatusText().contains("; 3 frames forwarded to " + forwarding.url));
     }
 
+    // Forwarding switched off while receiving stops the sending at once.
+    void forwardingSwitchedOffWhileLiveSendsNoMore() {
+        ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1);
+        testing::HttpTestServer http;
+        ForwardingSettings forwarding;
+        forwarding.enabled = true;
+        forwarding.url = QString::fromStdString(http.Url());
+        forwarding.callsign = "QR5TV/1";
+        forwarding.latitude = "48.1N";
+        forwarding.longitude = "11.6E";
+        recorder_.forwarding = forwarding;
+        Trigger("forwardFramesAction");
+        samples::SampleLogOptions options = PassOptions(3);
+        options.stampFrames = true;
+        const auto log = samples::BuildSampleLog(options);
+        testing::KissTestServer server({{log, log.size() / 3, 400ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(http.Bodies().size(), std::size_t{1}, 10000);
+        forwarding.enabled = false;
+        recorder_.forwarding = forwarding;
+        Trigger("forwardFramesAction");
+        QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 87, 10000);
+        QTest::qWait(300); // several forwarding rounds
+        QCOMPARE(http.Bodies().size(), std::size_t{1});
+    }
+
+    // A command's message is not wiped out by the next frame; the counts come back later.
+    void aCommandsMessageOutlastsTheNextFrames() {
+        const auto log = samples::BuildSampleLog(PassOptions(20));
+        testing::KissTestServer server({{log, log.size() / 20, 100ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(RecordCount() >= 29, 10000);
+        Trigger("writeCsvAction");
+        QVERIFY(StatusText().endsWith(" has been written"));
+        const int records = RecordCount();
+        QTRY_VERIFY(RecordCount() > records + 29);
+        QVERIFY(StatusText().endsWith(" has been written"));
+        QTRY_VERIFY_WITH_TIMEOUT(StatusText().contains(" records, "), 10000);
+    }
+
     // A port nobody listens on: the status line says why and when the next attempt comes. A
     // session started again in the same minute records into a file of its own.
     void aRefusedConnectionIsRetriedAndSaidSo() {
