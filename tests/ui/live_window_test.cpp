@@ -74,6 +74,16 @@ samples::SampleLogOptions PassOptions(int frames) {
     return options;
 }
 
+ForwardingSettings ForwardingTo(const std::string& url) {
+    ForwardingSettings forwarding;
+    forwarding.enabled = true;
+    forwarding.url = QString::fromStdString(url);
+    forwarding.callsign = "QR5TV/1";
+    forwarding.latitude = "48.1N";
+    forwarding.longitude = "11.6E";
+    return forwarding;
+}
+
 } // namespace
 
 class LiveWindowTest : public QObject {
@@ -191,12 +201,7 @@ class LiveWindowTest : public QObject {
     void aLiveSessionForwardsItsStampedFrames() {
         ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1); // the record of frames forwarded
         testing::HttpTestServer http;
-        ForwardingSettings forwarding;
-        forwarding.enabled = true;
-        forwarding.url = QString::fromStdString(http.Url());
-        forwarding.callsign = "QR5TV/1";
-        forwarding.latitude = "48.1N";
-        forwarding.longitude = "11.6E";
+        ForwardingSettings forwarding = ForwardingTo(http.Url());
         recorder_.forwarding = forwarding;
         Trigger("forwardFramesAction");
         samples::SampleLogOptions options = PassOptions(3);
@@ -211,12 +216,7 @@ class LiveWindowTest : public QObject {
     void forwardingSwitchedOffWhileLiveSendsNoMore() {
         ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1);
         testing::HttpTestServer http;
-        ForwardingSettings forwarding;
-        forwarding.enabled = true;
-        forwarding.url = QString::fromStdString(http.Url());
-        forwarding.callsign = "QR5TV/1";
-        forwarding.latitude = "48.1N";
-        forwarding.longitude = "11.6E";
+        ForwardingSettings forwarding = ForwardingTo(http.Url());
         recorder_.forwarding = forwarding;
         Trigger("forwardFramesAction");
         samples::SampleLogOptions options = PassOptions(3);
