@@ -74,6 +74,13 @@ samples::SampleLogOptions PassOptions(int frames) {
     return options;
 }
 
+// A sample pass whose record frames each follow a stamp frame, as a stamping peer sends them.
+std::vector<std::uint8_t> StampedPass(int frames) {
+    samples::SampleLogOptions options = PassOptions(frames);
+    options.stampFrames = true;
+    return samples::BuildSampleLog(options);
+}
+
 ForwardingSettings ForwardingTo(const std::string& url) {
     ForwardingSettings forwarding;
     forwarding.enabled = true;
@@ -102,6 +109,14 @@ class LiveWindowTest : public QObject {
         QDir().mkpath(source.recordingFolder);
         recorder_.nextSource = source;
         Trigger("receiveLiveAction");
+    }
+    // File > Forward Frames, switched on with a server in the test; the ledger in the test's
+    // folder.
+    ForwardingSettings SwitchForwardingOn(const testing::HttpTestServer& http) {
+        ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1);
+        recorder_.forwarding = ForwardingTo(http.Url());
+        Trigger("forwardFramesAction");
+        return *recorder_.forwarding;
     }
     void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
     QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
@@ -140,9 +155,7 @@ class LiveWindowTest : public QObject {
     // Frames arrive one by one, split inside frames; the view follows the newest record, and the
     // recorded log, opened after the window closed, shows what the live session showed.
     void recordsAppearAsFramesArriveAndTheRecordingOpensTheSame() {
-        samples::SampleLogOptions options = PassOptions(4);
-        options.stampFrames = true; // a peer that stamps its frames
-        testing::KissTestServer server({{samples::BuildSampleLog(options), 50, 5ms, 0ms}});
+        testing::KissTestServer server({{StampedPass(4), 50, 5ms, 0ms}});
         StartLive(server.Port());
         QVERIFY(Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 4 * 29, 10000);
@@ -199,14 +212,9 @@ class LiveWindowTest : public QObject {
 
     // With forwarding on, the frames that carry a reception time go out while the session runs.
     void aLiveSessionForwardsItsStampedFrames() {
-        ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1); // the record of frames forwarded
         testing::HttpTestServer http;
-        ForwardingSettings forwarding = ForwardingTo(http.Url());
-        recorder_.forwarding = forwarding;
-        Trigger("forwardFramesAction");
-        samples::SampleLogOptions options = PassOptions(3);
-        options.stampFrames = true;
-        testing::KissTestServer server({{samples::BuildSampleLog(options), SIZE_MAX, 0ms, 0ms}});
+        const ForwardingSettings forwarding = SwitchForwardingOn(http);
+        testing::KissTestServer server({{StampedPass(3), SIZE_MAX, 0ms, 0ms}});
         StartLive(server.Port());
         QTRY_COMPARE_WITH_TIMEOUT(http.Bodies().size(), std::size_t{3}, 10000);
         QTRY_VERIFY(StatusText().contains("; 3 frames forwarded to " + forwarding.url));
@@ -214,14 +222,9 @@ class LiveWindowTest : public QObject {
 
     // Forwarding switched off while receiving stops the sending at once.
     void forwardingSwitchedOffWhileLiveSendsNoMore() {
-        ::setenv("XDG_STATE_HOME", dir_->Path().c_str(), 1);
         testing::HttpTestServer http;
-        ForwardingSettings forwarding = ForwardingTo(http.Url());
-        recorder_.forwarding = forwarding;
-        Trigger("forwardFramesAction");
-        samples::SampleLogOptions options = PassOptions(3);
-        options.stampFrames = true;
-        const auto log = samples::BuildSampleLog(options);
+        ForwardingSettings forwarding = SwitchForwardingOn(http);
+        const auto log = StampedPass(3);
         testing::KissTestServer server({{log, log.size() / 3, 400ms, 0ms}});
         StartLive(server.Port());
         QTRY_COMPARE_WITH_TIMEOUT(http.Bodies().size(), std::size_t{1}, 10000);
