@@ -1,14 +1,13 @@
 #include "app/live_run.h"
 
-#include "app/tool_forward.h"
+#include "app/tool_forwarding.h"
 #include "export/csv_export.h"
 #include "export/json_lines.h"
-#include "live/live_session.h"
+#include "live/live_service.h"
 #include "platform/decimal_separator.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <chrono>
@@ -16,6 +15,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <unistd.h>
 
 namespace tarvolin {
@@ -87,45 +87,6 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "tarvolin-decode: %s\n", text.c_str());
 }
 
-// Forwards the frames of a live session while it runs, a batch every few seconds; frames that
-// the server did not take wait for the next batch.
-class LiveForwarder {
-  public:
-    static constexpr std::chrono::seconds kInterval{10};
-
-    LiveForwarder(const DecodeOptions& options, const ToolOutput& output, int argc, char** argv)
-        : options_(options), output_(output), argc_(argc), argv_(argv) {}
-
-    void Add(std::span<const std::uint8_t> frame, std::int64_t receivedMs) {
-        pending_.push_back({{frame.begin(), frame.end()}, receivedMs});
-    }
-    // During the session; at its end with final set, when what is left is sent on a later run
-    // with the recording.
-    bool Send(bool final) {
-        if (pending_.empty()) {
-            return true;
-        }
-        // Frames keep arriving while the requests run, so the batch is taken out first.
-        std::vector<ReceivedFrame> batch;
-        batch.swap(pending_);
-        std::size_t notSent = 0;
-        const bool sent = ForwardReceivedFrames(
-            options_, batch, output_, argc_, argv_, &notSent,
-            final ? "when the recording is forwarded (tarvolin-decode --forward ... LOG)"
-                  : "with the next batch");
-        pending_.insert(pending_.begin(), batch.end() - static_cast<std::ptrdiff_t>(notSent),
-                        batch.end());
-        return sent;
-    }
-
-  private:
-    const DecodeOptions& options_;
-    const ToolOutput& output_;
-    int argc_;
-    char** argv_;
-    std::vector<ReceivedFrame> pending_;
-};
-
 } // namespace
 
 int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* usage, int argc,
@@ -140,6 +101,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     QCoreApplication application(argc, argv);
     auto state = std::make_unique<ProgramState>();
 
+    bool failed = false;
     LiveSessionOptions sessionOptions;
     sessionOptions.target = *target;
     sessionOptions.reconnect = !options.once;
@@ -151,20 +113,42 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     // Standard output carries the records, so everything else goes to stderr.
     ToolOutput messages = output;
     messages.messages = stderr;
-    LiveForwarder forwarder(options, messages, argc, argv);
-    QTimer forwardTimer;
+    LiveService service(*state, sessionOptions);
+    LiveSession& session = service.Session();
+    std::optional<ToolForwarding> forwarding;
     if (!options.forwardUrl.empty()) {
-        sessionOptions.decode.receivedFrame = [&forwarder](std::span<const std::uint8_t> frame,
-                                                           std::int64_t ms) {
-            forwarder.Add(frame, ms);
-        };
-        QObject::connect(&forwardTimer, &QTimer::timeout, [&forwarder] { forwarder.Send(false); });
-        forwardTimer.start(LiveForwarder::kInterval);
+        forwarding.emplace(options, messages, "with the next batch");
+        if (!forwarding->Ready()) {
+            return 1;
+        }
+        service.SetForwarder(forwarding->Forwarder());
     }
-    LiveSession session(*state, sessionOptions);
     RecordPrinter printer(options, sessionOptions.logPath);
+    // The session's end: the link ends, what is left goes to the server, then the loop ends.
+    bool ending = false;
+    const auto end = [&] {
+        if (ending) {
+            return;
+        }
+        ending = true;
+        const std::string closeError = service.Stop();
+        if (!closeError.empty()) {
+            Say(closeError);
+            failed = true;
+        }
+        if (forwarding) {
+            forwarding->SetWhenLater(
+                "when the recording is forwarded (tarvolin-decode --forward ... LOG)");
+            QObject::connect(forwarding->Forwarder(), &FrameForwarder::Finished,
+                             QCoreApplication::instance(), &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            if (service.ForwardRest()) {
+                return;
+            }
+        }
+        QCoreApplication::quit();
+    };
 
-    bool failed = false;
     bool droppedSaid = false;
     std::uint64_t strayBytesSaid = 0;
     std::uint64_t oversizedSaid = 0;
@@ -174,8 +158,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
             if (!printer.PrintNew(state->records)) {
                 Say(std::string("write error: ") + std::strerror(errno));
                 failed = true;
-                session.Stop();
-                QCoreApplication::quit();
+                end();
                 return;
             }
             if (decoder.Stats().recordsDropped > 0 && !droppedSaid) {
@@ -200,7 +183,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
                 Say(endError);
                 failed = true;
             }
-            QCoreApplication::quit();
+            end();
         });
 
     if (::pipe(gSignalPipe) != 0) {
@@ -209,10 +192,17 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     }
     QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-        stopNotifier.setEnabled(false);
-        const std::string closeError = session.Stop();
-        if (!closeError.empty()) {
-            Say(closeError);
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(gSignalPipe[0], &byte, 1);
+        if (!ending) {
+            end();
+            return;
+        }
+        // A second stop while the last frames are being sent: they wait for the recording.
+        if (forwarding && forwarding->Forwarder()->Busy()) {
+            const std::size_t left = forwarding->Forwarder()->Cancel();
+            Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
+                                       "is forwarded (tarvolin-decode --forward ... LOG)");
             failed = true;
         }
         QCoreApplication::quit();
@@ -224,22 +214,17 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         Say(std::string("write error: ") + std::strerror(errno));
         return 1;
     }
-    if (!session.Start(error)) {
+    if (!service.Start(error)) {
         Say(error);
         return 1;
     }
     if (session.Running()) {
         QCoreApplication::exec();
     }
-    const std::string closeError = session.Stop();
-    if (!closeError.empty()) {
-        Say(closeError);
-        failed = true;
-    }
+    end(); // the loop also ends when the session could not run at all
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
 
-    forwardTimer.stop();
     const LogStats& stats = session.Decoder().Stats();
     if (!session.Status().everConnected) {
         return 1; // the link said why
@@ -252,10 +237,8 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     if (!TlmRecordExists(options, *state, "the session received", usage)) {
         return 2;
     }
-    bool ok = messages.WriteExports(options, *state);
-    if (!options.forwardUrl.empty()) {
-        ok = forwarder.Send(true) && ok;
-    }
+    const bool ok =
+        messages.WriteExports(options, *state) && (!forwarding || forwarding->AllSent());
     return ok && !failed ? 0 : 1;
 }
 

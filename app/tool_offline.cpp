@@ -31,8 +31,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& /*output*/, const ch
 
 bool ForwardReceivedFrames(const DecodeOptions& options,
                            const std::vector<ReceivedFrame>& /*frames*/,
-                           const ToolOutput& /*output*/, int /*argc*/, char** /*argv*/,
-                           std::size_t* /*notSent*/, const char* /*whenLater*/) {
+                           const ToolOutput& /*output*/, int /*argc*/, char** /*argv*/) {
     RefuseOptionNotInBuild(options);
     return false;
 }

@@ -1,86 +1,169 @@
 #include "live/frame_forwarder.h"
 
-#include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
+
 namespace tarvolin {
 namespace {
 
-// One POST; empty when the server took it, else why not.
-std::string Post(QNetworkAccessManager& manager, const QUrl& url, const std::string& body,
-                 std::chrono::milliseconds timeout) {
-    QNetworkRequest request(url);
-    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
-    request.setTransferTimeout(static_cast<int>(timeout.count()));
-    QNetworkReply* reply = manager.post(request, QByteArray::fromStdString(body));
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    loop.exec();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    std::string error;
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        // Qt may name the address in its message: never with a password.
-        const QString full = url.toString();
-        error = reply->errorString()
-                    .replace(full, QString::fromStdString(UrlForDisplay(full.toStdString())))
-                    .toStdString();
-    } else if (status < 200 || status > 299) {
-        error = "the server answered HTTP " + std::to_string(status);
-    }
-    reply->deleteLater();
-    return error;
-}
-
-void Wait(std::chrono::milliseconds delay) {
-    QEventLoop loop;
-    QTimer::singleShot(delay, &loop, &QEventLoop::quit);
-    loop.exec();
+QTimer* SingleShot(QObject* parent) {
+    auto* timer = new QTimer(parent);
+    timer->setSingleShot(true);
+    return timer;
 }
 
 } // namespace
 
-ForwardReport ForwardFrames(const std::string& url, const StationSettings& station,
-                            const std::vector<ReceivedFrame>& frames, ForwardLedger& ledger,
-                            const RetryPolicy& retry) {
-    ForwardReport report;
-    QNetworkAccessManager manager;
-    const QUrl target(QString::fromStdString(url));
-    for (std::size_t i = 0; i < frames.size(); ++i) {
-        const std::string key = ForwardKey(frames[i]);
-        if (ledger.Contains(key)) {
-            ++report.sentBefore;
-            continue;
-        }
-        std::string error;
-        auto delay = retry.firstDelay;
-        for (int attempt = 1; attempt <= retry.attempts; ++attempt) {
-            error = Post(manager, target, SidsFormBody(station, frames[i]), retry.timeout);
-            if (error.empty() || attempt == retry.attempts) {
-                break;
-            }
-            Wait(delay);
-            delay *= 2;
-        }
-        if (error.empty() && !ledger.Add(key)) {
-            // Sent, but not recorded: stop rather than risk sending the rest twice later.
-            ++report.sent;
-            error = ledger.Error();
-            ++i;
-        } else if (error.empty()) {
-            ++report.sent;
-            continue;
-        }
-        report.error = error;
-        for (std::size_t rest = i; rest < frames.size(); ++rest) {
-            report.notSent += ledger.Contains(ForwardKey(frames[rest])) ? 0 : 1;
-        }
-        break;
+FrameForwarder::FrameForwarder(ForwardTarget target, ForwardLedger& ledger, RetryPolicy retry,
+                               QObject* parent)
+    : QObject(parent), target_(std::move(target)), ledger_(ledger), retry_(retry),
+      network_(new QNetworkAccessManager(this)), pause_(SingleShot(this)),
+      timeout_(SingleShot(this)) {
+    connect(pause_, &QTimer::timeout, this, &FrameForwarder::Post);
+    connect(timeout_, &QTimer::timeout, this, &FrameForwarder::OnTimeout);
+}
+
+FrameForwarder::~FrameForwarder() {
+    Cancel();
+}
+
+void FrameForwarder::Send(std::vector<ReceivedFrame> frames) {
+    std::move(frames.begin(), frames.end(), std::back_inserter(queue_));
+    if (busy_) {
+        return;
     }
-    return report;
+    busy_ = true;
+    report_ = {};
+    SendNext();
+}
+
+std::size_t FrameForwarder::Cancel() {
+    pause_->stop();
+    timeout_->stop();
+    if (reply_) {
+        reply_->disconnect(this);
+        reply_->abort();
+        reply_->deleteLater();
+    }
+    const std::size_t dropped = queue_.size();
+    queue_.clear();
+    busy_ = false;
+    return dropped;
+}
+
+void FrameForwarder::SendNext() {
+    // Frames the ledger holds go without a request.
+    while (!queue_.empty() && ledger_.Contains(ForwardKey(queue_.front()))) {
+        queue_.pop_front();
+        ++report_.sentBefore;
+        emit Progressed();
+    }
+    if (queue_.empty()) {
+        Finish();
+        return;
+    }
+    attempt_ = 1;
+    delay_ = retry_.firstDelay;
+    Post();
+}
+
+void FrameForwarder::Post() {
+    QNetworkRequest request(QUrl(QString::fromStdString(target_.url)));
+    request.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    // A redirect is an answer: a POST that went elsewhere, or became a GET, was not taken here.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                         QNetworkRequest::ManualRedirectPolicy);
+    reply_ = network_->post(
+        request, QByteArray::fromStdString(SidsFormBody(target_.station, queue_.front())));
+    // The answer's body is of no use: it is read away as it comes, whatever its size.
+    connect(reply_, &QNetworkReply::readyRead, this, [reply = reply_] {
+        if (reply) {
+            reply->skip(reply->bytesAvailable());
+        }
+    });
+    connect(reply_, &QNetworkReply::finished, this, &FrameForwarder::OnReply);
+    timeout_->start(retry_.timeout);
+}
+
+void FrameForwarder::OnReply() {
+    timeout_->stop();
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->deleteLater();
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    std::string error;
+    if (reply->error() != QNetworkReply::NoError && status == 0) {
+        // Qt may name the address in its message: never with a password.
+        const QString full = QString::fromStdString(target_.url);
+        error = reply->errorString()
+                    .replace(full, QString::fromStdString(UrlForDisplay(target_.url)))
+                    .toStdString();
+    } else if (status >= 300 && status <= 399) {
+        error = "the server answered HTTP " + std::to_string(status) +
+                " (a redirect, not followed: check the address)";
+    } else if (status < 200 || status > 299) {
+        error = "the server answered HTTP " + std::to_string(status);
+    }
+    if (error.empty()) {
+        const std::string key = ForwardKey(queue_.front());
+        queue_.pop_front();
+        ++report_.sent;
+        emit Progressed();
+        if (!ledger_.Add(key)) {
+            // Sent, but not noted: stop rather than risk sending the rest twice later.
+            ++report_.notRecorded;
+            Fail(ledger_.Error());
+            return;
+        }
+        SendNext();
+        return;
+    }
+    Retry(error);
+}
+
+void FrameForwarder::OnTimeout() {
+    if (!reply_) {
+        return;
+    }
+    // A server that answers slowly, or trickles its answer, takes no more than the timeout.
+    QNetworkReply* reply = reply_;
+    reply_ = nullptr;
+    reply->disconnect(this);
+    reply->abort();
+    reply->deleteLater();
+    const auto ms = retry_.timeout.count();
+    Retry("no whole answer within " +
+          (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"));
+}
+
+void FrameForwarder::Retry(const std::string& error) {
+    if (attempt_ >= retry_.attempts) {
+        Fail(error);
+        return;
+    }
+    ++attempt_;
+    pause_->start(delay_);
+    delay_ *= 2;
+}
+
+void FrameForwarder::Fail(const std::string& error) {
+    report_.error = error;
+    Finish();
+}
+
+void FrameForwarder::Finish() {
+    busy_ = false;
+    report_.notSent = static_cast<std::size_t>(
+        std::count_if(queue_.begin(), queue_.end(), [this](const ReceivedFrame& frame) {
+            return !ledger_.Contains(ForwardKey(frame));
+        }));
+    const ForwardReport report = report_;
+    emit Finished(report);
 }
 
 } // namespace tarvolin

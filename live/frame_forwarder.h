@@ -3,31 +3,96 @@
 #include "live/forward_ledger.h"
 #include "live/sids_request.h"
 
+#include <QObject>
+#include <QPointer>
+
 #include <chrono>
 #include <cstddef>
+#include <deque>
 #include <string>
 #include <vector>
 
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
 namespace tarvolin {
 
+// Where frames go and as which station.
+struct ForwardTarget {
+    std::string url; // may hold a user name and password
+    StationSettings station;
+};
+
+// What came of sending the frames handed over since the forwarder was last idle.
 struct ForwardReport {
     std::size_t sent = 0;
-    std::size_t sentBefore = 0; // in the ledger already: not sent again
-    std::size_t notSent = 0;    // left for a later run
-    std::string error;          // why the rest was not sent
+    std::size_t sentBefore = 0;  // in the ledger already: not sent again
+    std::size_t notRecorded = 0; // sent, but the ledger could not note it
+    std::size_t notSent = 0;     // still waiting: they go with the next frames handed over
+    std::string error;           // why the waiting frames were not sent
 };
 
 struct RetryPolicy {
-    int attempts = 3;                           // for each frame, before the rest is left for later
+    int attempts = 3;                           // for each frame, before the rest waits
     std::chrono::milliseconds firstDelay{1000}; // doubled after each failed attempt
-    std::chrono::milliseconds timeout{15000};   // for one request
+    std::chrono::milliseconds timeout{15000};   // for one whole request, the answer's body too
 };
 
-// Sends each frame that the ledger does not hold as one form POST to url and adds it to the
-// ledger once the server answered 2xx. A frame that fails every attempt ends the run there: it
-// and the frames after it are left for a later run. Needs a QCoreApplication.
-ForwardReport ForwardFrames(const std::string& url, const StationSettings& station,
-                            const std::vector<ReceivedFrame>& frames, ForwardLedger& ledger,
-                            const RetryPolicy& retry = {});
+// Sends frames to a telemetry server, one form POST each, without ever waiting: requests and
+// pauses run on the event loop. A frame that the ledger holds is not sent again, and a frame is
+// added to the ledger once the server answered 2xx. A frame that fails every attempt stops the
+// sending: it and the frames after it wait, in order, until more frames are handed over.
+class FrameForwarder : public QObject {
+    Q_OBJECT
+
+  public:
+    FrameForwarder(ForwardTarget target, ForwardLedger& ledger, RetryPolicy retry = {},
+                   QObject* parent = nullptr);
+    ~FrameForwarder() override;
+    FrameForwarder(const FrameForwarder&) = delete;
+    FrameForwarder& operator=(const FrameForwarder&) = delete;
+
+    // Queues the frames behind those waiting and sends them all, unless sending is under way.
+    void Send(std::vector<ReceivedFrame> frames);
+    // Stops at once: the request under way is abandoned, and every waiting frame is dropped
+    // (those the server did not take are sent when they are handed over again). The number of
+    // frames dropped.
+    std::size_t Cancel();
+
+    bool Busy() const { return busy_; }
+    // Frames not sent yet, the one under way included.
+    std::size_t Waiting() const { return queue_.size(); }
+    const ForwardTarget& Target() const { return target_; }
+
+  signals:
+    // A frame was sent, or found sent before.
+    void Progressed();
+    // The queue ran dry, or a frame failed every attempt; the report covers the frames handed
+    // over since the forwarder was last idle.
+    void Finished(const tarvolin::ForwardReport& report);
+
+  private:
+    void SendNext();
+    void Post();
+    void OnReply();
+    void OnTimeout();
+    void Retry(const std::string& error);
+    void Fail(const std::string& error);
+    void Finish();
+
+    ForwardTarget target_;
+    ForwardLedger& ledger_;
+    RetryPolicy retry_;
+    QNetworkAccessManager* network_;
+    QTimer* pause_;   // between two attempts
+    QTimer* timeout_; // of the request under way
+    QPointer<QNetworkReply> reply_;
+    std::deque<ReceivedFrame> queue_;
+    ForwardReport report_;
+    int attempt_ = 0;
+    std::chrono::milliseconds delay_{0};
+    bool busy_ = false;
+};
 
 } // namespace tarvolin
