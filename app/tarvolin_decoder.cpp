@@ -75,12 +75,17 @@ int main(int argc, char** argv) {
     tarvolin::MainWindow window;
     window.show();
     if (quitWhenLoaded) {
-        tarvolin::RunWhenShown(&window, [&window, logs] {
-            if (!logs.isEmpty()) {
-                window.OpenChosenLogs(logs);
-            }
+        // The program ends once the logs have been read and shown.
+        QObject::connect(&window, &tarvolin::MainWindow::LoadFinished, &window, [&window] {
             window.repaint();
             QCoreApplication::quit();
+        });
+        tarvolin::RunWhenShown(&window, [&window, logs] {
+            window.OpenChosenLogs(logs);
+            if (!window.Loading()) {
+                window.repaint();
+                QCoreApplication::quit();
+            }
         });
     } else if (liveTarget) {
         window.StartLiveWhenShown(*liveTarget);

@@ -1,8 +1,6 @@
-// File > Save Chart: the chart as a PNG picture or an SVG drawing, at a size the user chooses.
 #include "ui/chart_export.h"
 
 #include "ui/channel_chart.h"
-#include "ui/main_window.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -42,18 +40,6 @@ QString WriteChartImage(QCustomPlot& chart, const QString& path, QSize size) {
         return file.errorString();
     }
     return {};
-}
-
-void MainWindow::SaveChart() {
-    const ChartFileChoice choice = seams_.chooseChartFile(this, chart_->size());
-    if (choice.path.isEmpty()) {
-        return;
-    }
-    const QSize size = choice.size.isEmpty() ? chart_->size() : choice.size;
-    const QString error = WriteChartImage(*chart_, choice.path, size);
-    SetStatus(
-        (error.isEmpty() ? choice.path + " saved" : choice.path + " could not be written: " + error)
-            .toStdString());
 }
 
 } // namespace tarvolin

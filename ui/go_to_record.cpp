@@ -2,7 +2,6 @@
 #include "ui/go_to_record.h"
 
 #include "core/mission_time.h"
-#include "ui/main_window.h"
 #include "ui/record_scroll_bar.h"
 
 #include <QRegularExpression>
@@ -87,31 +86,6 @@ std::optional<std::int32_t> GoToSlot(const RecordTable& records, const QString& 
         return NearestSlot(records, onView - onView % kSecondsPerDay + *seconds);
     }
     return std::nullopt;
-}
-
-void MainWindow::GoToRecord() {
-    if (state_.records.RecordCount() == 0) {
-        SetStatus("no records to go to");
-        return;
-    }
-    const std::int32_t slotOnView = recordScrollBar_->value();
-    const std::optional<QString> answer = seams_.askText(
-        this, "Go to Record",
-        QString("Record number (1 to %1) or time (dd.mm.yyyy hh:mm:ss, or hh:mm:ss on the day "
-                "on view):")
-            .arg(state_.records.RecordCount()),
-        QString::fromStdString(RecordTimeText(state_.records.Slot(slotOnView).time)));
-    if (!answer) {
-        return;
-    }
-    const std::optional<std::int32_t> slot = GoToSlot(state_.records, *answer, slotOnView);
-    if (!slot) {
-        SetStatus(QString("\"%1\" is neither a record number nor a time like 10.03.2018 12:26:40")
-                      .arg(*answer)
-                      .toStdString());
-        return;
-    }
-    recordScrollBar_->setValue(*slot);
 }
 
 } // namespace tarvolin

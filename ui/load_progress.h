@@ -25,6 +25,8 @@ class LoadProgress : public QWidget {
     void ShowLogBytes(std::uint64_t bytesDone);
 
     QPushButton* CancelButton() const { return cancelButton_; }
+    // Whether Cancel was chosen during the load in hand.
+    bool Cancelled() const { return cancelled_; }
 
   signals:
     void CancelRequested();

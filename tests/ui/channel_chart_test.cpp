@@ -64,10 +64,16 @@ class ChannelChartTest : public QObject {
     // The whole message: the line itself may shorten a long path.
     QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
 
+    // Logs are read off the window's thread: the commands return before the table is full.
+    void OpenLogs(const QStringList& paths) {
+        window_->OpenChosenLogs(paths);
+        QVERIFY(QTest::qWaitFor([this] { return !window_->Loading(); }, 60000));
+    }
+
     // Two logs read in table order late, then early: slots 1-29 are keys 30-58 of the chart and
     // slots 30-58 keys 1-29. The early half carries the low current, the late half the high.
     void OpenTwoFrames() {
-        window_->OpenChosenLogs({Path("1-late.kss"), Path("2-early.kss")});
+        OpenLogs({Path("1-late.kss"), Path("2-early.kss")});
         QCOMPARE(Counter(), QString("#1 / 58"));
     }
     void OpenFullTable() {
@@ -76,7 +82,7 @@ class ChannelChartTest : public QObject {
         options.firstSampleTime = 100000000;
         const std::string path = *dir_ / "full.kss";
         testing::WriteBytes(path, samples::BuildSampleLog(options));
-        window_->OpenChosenLogs({QString::fromStdString(path)});
+        OpenLogs({QString::fromStdString(path)});
         QCOMPARE(Counter(), QString("#1 / 50000"));
     }
     QPoint PixelOf(double key) const {
@@ -121,7 +127,7 @@ class ChannelChartTest : public QObject {
         if (!log.isEmpty()) {
             OpenTwoFrames(); // a chart with data first: nothing of it may stay
             testing::WriteBytes(*dir_ / "beacons.kss", {log.begin(), log.end()});
-            window_->OpenChosenLogs({Path("beacons.kss")});
+            OpenLogs({Path("beacons.kss")});
         }
         ChannelChart* chart = Chart();
         chart->replot();
@@ -310,7 +316,7 @@ class ChannelChartTest : public QObject {
                             testing::Concat({KissFrame(testing::WodContent(1, 574100000, high)),
                                              KissFrame(samples::StampFrameContent(1725517464123)),
                                              KissFrame(testing::WodContent(2, 574000000, low))}));
-        window_->OpenChosenLogs({Path("stamped.kss")});
+        OpenLogs({Path("stamped.kss")});
         window_->show();
         QVERIFY(QTest::qWaitForWindowExposed(window_.get()));
         ChannelChart* chart = Chart();

@@ -170,6 +170,7 @@ class LiveWindowTest : public QObject {
         window_.reset(); // closing the window closes the recording whole
         window_ = std::make_unique<MainWindow>(SeamsFor(recorder_, Folder()));
         window_->OpenChosenLogs({recording});
+        QTRY_VERIFY(!window_->Loading());
         ScrollBar()->setValue(ScrollBar()->maximum());
         QCOMPARE(View(), liveView);
     }
@@ -206,6 +207,7 @@ class LiveWindowTest : public QObject {
         Trigger("openAction");
         QVERIFY(window_->CurrentLiveSession() == nullptr);
         QVERIFY(!Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
+        QTRY_VERIFY(!window_->Loading());
         QCOMPARE(RecordCount(), 29);
         QVERIFY(Label("loadedLogsLabel").startsWith("pass.kss"));
     }

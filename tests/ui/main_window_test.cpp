@@ -199,6 +199,13 @@ class MainWindowTest : public QObject {
     void Open(const QStringList& paths) {
         recorder_.nextChoice = {LogChoiceKind::Chosen, paths};
         Trigger("openAction");
+        WaitUntilLoadedAndForwarded(window_.get());
+    }
+    // Logs are read off the window's thread and frames forwarded while the window goes on.
+    static void WaitUntilLoadedAndForwarded(MainWindow* window) {
+        auto* stopForwarding = Find<QAction>(window, "stopForwardingAction");
+        [[maybe_unused]] const bool ended = QTest::qWaitFor(
+            [&] { return !window->Loading() && !stopForwarding->isEnabled(); }, 60000);
     }
     QString Path(const std::string& name) const { return Q(*dir_ / name); }
 
@@ -554,6 +561,7 @@ class MainWindowTest : public QObject {
         std::filesystem::create_directory(*dir_ / "shots dir");
         MainWindow real(seams);
         real.OpenChosenLogs({Path("a.kss")});
+        WaitUntilLoadedAndForwarded(&real);
         Find<QPushButton>(&real, "screenshotButton")->click();
         qputenv("PATH", oldPath);
         const std::string bitmap = *dir_ / "shots dir/a.bmp";
@@ -575,7 +583,8 @@ class MainWindowTest : public QObject {
         QVERIFY(hiddenButton->isHidden());
         std::filesystem::create_directory(*dir_ / "Shots");
         configured.OpenChosenLogs({Path("a.kss")});
-        configured.SaveScreenshot(); // a screenshot leaves the hidden button hidden
+        WaitUntilLoadedAndForwarded(&configured);
+        hiddenButton->click(); // a screenshot leaves the hidden button hidden
         QCOMPARE(Q(configured.State().currentLogPath), Path("a.kss"));
         QVERIFY(QFile::exists(Path("Shots/a.bmp")));
         QVERIFY(hiddenButton->isHidden());
@@ -601,16 +610,27 @@ class MainWindowTest : public QObject {
         QVERIFY(window_->CurrentInfoDialog());
     }
 
-    void commandsChosenWhileLogsAreReadKeepTheLoadSound() {
-        // Fires while the window handles its events during the load.
-        QTimer::singleShot(0, window_.get(), [this] {
-            Trigger("openAction"); // held back: the running load goes on
-            Trigger("writeCsvAction");
+    void commandsThatReadTheTableWaitWhileLogsAreRead() {
+        WriteLogWithAGap(*dir_ / "a-big.kss");
+        QStringList enabledWhileReading;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&] {
+            for (const char* name : {"openAction", "writeCsvAction", "writeTlmAction",
+                                     "writeHexAction", "goToAction", "receiveLiveAction"}) {
+                if (Find<QAction>(window_.get(), name)->isEnabled()) {
+                    enabledWhileReading.push_back(name);
+                }
+            }
+            if (ScreenshotButton()->isEnabled()) {
+                enabledWhileReading.push_back("screenshotButton");
+            }
+            Trigger("openAction"); // disabled: no second dialog
         });
-        Open({Path("a.kss"), Path("B.kss")});
+        Open({Path("a-big.kss"), Path("B.kss")});
+        QCOMPARE(enabledWhileReading, QStringList{});
         QCOMPARE(recorder_.dialogs, 1);
-        QCOMPARE(window_->State().records.RecordCount(), 58);
-        QVERIFY(std::filesystem::exists(*dir_ / "a.csv"));
+        QCOMPARE(RecordCount(), 58 + 29);
+        QVERIFY(Find<QAction>(window_.get(), "writeCsvAction")->isEnabled());
+        QVERIFY(ScreenshotButton()->isEnabled());
         QCOMPARE(StatusText(), Path("B.kss"));
     }
 
@@ -623,26 +643,34 @@ class MainWindowTest : public QObject {
         QVERIFY(enter.isAccepted());
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(window_.get(), &drop);
+        WaitUntilLoadedAndForwarded(window_.get());
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
     }
 
-    void filesDroppedWhileLogsAreReadAreHeldBack() {
+    void filesDroppedWhileLogsAreReadAreRefused() {
         WriteLog(*dir_ / "c.kss", {100000, 200000, 300000});
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Path("c.kss"))});
         bool dropSent = false;
-        // Fires while the window handles its events during the load.
-        QTimer::singleShot(0, window_.get(), [this, &data, &dropSent] {
+        bool dropRefused = false;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&] {
+            if (dropSent) {
+                return;
+            }
             QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
                                   Qt::NoModifier);
             QApplication::sendEvent(window_.get(), &enter);
             QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-            QApplication::sendEvent(window_.get(), &drop);
-            dropSent = enter.isAccepted(); // the drop reaches the window after an accepted enter
+            dropSent = true;
+            dropRefused = !enter.isAccepted();
+            if (!dropRefused) { // a drop reaches the window only after an accepted enter
+                QApplication::sendEvent(window_.get(), &drop);
+            }
         });
         Open({Path("a.kss"), Path("B.kss")});
         QVERIFY(dropSent);
+        QVERIFY(dropRefused);
         QCOMPARE(window_->State().records.RecordCount(), 58);
         QCOMPARE(window_->State().frameLines.Size(), std::size_t{2});
         QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
@@ -969,14 +997,15 @@ class MainWindowTest : public QObject {
 
     void logsNamedAtStartWaitUntilTheWindowIsOnScreen() {
         PaintRecorder status(StatusLineBox(), [this] {
-            return StatusText() + QString("|%1 records").arg(RecordCount());
+            return StatusText() + "|" + (window_->Loading() ? QString("reading") : Counter());
         });
         window_->OpenLogsWhenShown({Path("a.kss")});
         QCoreApplication::processEvents();
-        QCOMPARE(RecordCount(), 0); // nothing is read before the window is shown
+        QVERIFY(!window_->Loading()); // nothing is read before the window is shown
+        QCOMPARE(RecordCount(), 0);
         window_->show();
-        QTRY_COMPARE(RecordCount(), 29);
-        QVERIFY2(status.notes.contains(Path("a.kss") + "|0 records"),
+        QTRY_VERIFY(!window_->Loading() && RecordCount() == 29);
+        QVERIFY2(status.notes.contains(Path("a.kss") + "|reading"),
                  qPrintable(status.notes.join(", ")));
     }
 
@@ -1083,22 +1112,6 @@ class MainWindowTest : public QObject {
         QCOMPARE(StatusText(), Path("B.kss"));
     }
 
-    void fileCommandsChosenWhileALogIsReadWaitForIt() {
-        WriteLogWithAGap(*dir_ / "a-big.kss");
-        int recordsWhenChosen = -1;
-        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
-            if (value > 0 && recordsWhenChosen < 0) {
-                recordsWhenChosen = RecordCount();
-                Trigger("writeCsvAction");
-            }
-        });
-        Open({Path("B.kss"), Path("a-big.kss")});
-        QCOMPARE(recordsWhenChosen, 29);
-        const std::string csv = testing::ReadText(*dir_ / "a-big.csv");
-        QCOMPARE(std::count(csv.begin(), csv.end(), '\n'), 1 + 58); // the whole log
-        QCOMPARE(RecordCount(), 87);
-    }
-
     void exitWhileALogIsReadStopsAtOnce() {
         WriteLogWithAGap(*dir_ / "a-big.kss");
         window_->show();
@@ -1109,8 +1122,8 @@ class MainWindowTest : public QObject {
                              }
                          });
         Open({Path("B.kss"), Path("a-big.kss")});
-        QCOMPARE(RecordCount(), 29); // neither the second frame of a-big.kss nor B.kss is read
-        QCOMPARE(window_->State().currentLogPath, *dir_ / "a-big.kss");
+        QVERIFY(!window_->Loading());
+        QVERIFY(RecordCount() <= 58); // B.kss, after a-big.kss, is not read
         QVERIFY(!window_->isVisible());
     }
 

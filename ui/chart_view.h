@@ -1,0 +1,67 @@
+#pragma once
+
+#include "core/record_table.h"
+#include "ui/ui_seams.h"
+
+#include <QObject>
+
+#include <cstdint>
+#include <string>
+
+class QAction;
+class QCheckBox;
+class QGroupBox;
+class QLabel;
+class QWidget;
+
+namespace tarvolin {
+
+class ChannelChart;
+
+// The chart of the chosen channel in its frame, with the bars-or-line box, the line above it
+// (the data's time span and the call signs of the last frame) and, at the frame's top right,
+// when the record on view was received. File > Save Chart writes it as a picture.
+class ChartView : public QObject {
+    Q_OBJECT
+
+  public:
+    ChartView(QWidget* client, const UiSeams& seams, char separator);
+
+    QAction* SaveChartAction() const { return saveChartAction_; }
+    ChannelChart* Chart() const { return chart_; }
+    QWidget* BarsCheckBox() const;
+
+    // Charts the channel over the records; see ChannelChart::Draw for keepZoom.
+    void Draw(const RecordTable& records, int channel, bool keepZoom = false);
+    void ShowCursorAt(int slot, bool repaint = true);
+    // The time span of the charted points; none when there are none.
+    void ShowTimeSpan();
+    // The time span grown by the records from slot on, ahead of the chart's next redraw (a
+    // table that grows while it is watched).
+    void GrowTimeSpan(const RecordTable& records, std::int32_t fromSlot);
+    void ShowCallSigns(const std::string& callSigns);
+    void ShowReceptionTime(const QString& text);
+    // The screenshot leaves the check box out.
+    void SetBarsCheckBoxShown(bool shown);
+    void SaveChart();
+
+  signals:
+    void RecordClicked(int slot);
+    void Message(const std::string& text, const std::string& path);
+
+  private:
+    void ShowTimeSpan(std::int64_t first, std::int64_t last);
+
+    const UiSeams& seams_;
+    QLabel* timeSpanLabel_;
+    QLabel* callSignsLabel_;
+    QGroupBox* chartGroup_;
+    ChannelChart* chart_;
+    QLabel* receptionTimeLabel_;
+    QCheckBox* barsCheckBox_;
+    QAction* saveChartAction_;
+    std::int64_t firstTime_ = 0; // the time span while it grows
+    std::int64_t lastTime_ = 0;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "live/forward_ledger.h"
+#include "live/frame_forwarder.h"
+#include "ui/forward_dialog.h"
+#include "ui/ui_seams.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QWidget;
+
+namespace tarvolin {
+
+// File > Forward Frames: the choice of the telemetry server and the sending, without waiting, of
+// the frames of each load (and of a live session) that carry a reception time. One ledger for
+// the program's run, read once.
+class ForwardingController : public QObject {
+    Q_OBJECT
+
+  public:
+    ForwardingController(const UiSeams& seams, QWidget* window);
+    ~ForwardingController() override;
+
+    QAction* ChooseAction() const { return chooseAction_; }
+    QAction* StopAction() const { return stopAction_; }
+
+    bool Enabled() const { return settings_.enabled; }
+    // Where frames go now; null while forwarding is off or the ledger cannot be read.
+    FrameForwarder* Forwarder();
+    // Sends a load's frames; loadStatus is the load's own report, which the messages extend.
+    void ForwardLoad(std::vector<ReceivedFrame> frames, const std::string& loadStatus);
+    // What came of the last batch of a live session, for its status; empty before any.
+    const std::string& LiveText() const { return liveText_; }
+    void Choose();
+    // Drops the frames waiting to be sent (they go with a later load of their log).
+    void Stop();
+
+  signals:
+    void Message(const std::string& text);
+    // Forwarding was switched on or off, or goes elsewhere: the forwarder that takes frames now.
+    void ForwarderChanged(tarvolin::FrameForwarder* forwarder);
+    void LiveTextChanged();
+
+  private:
+    void OnProgress();
+    void OnFinished(const ForwardReport& report);
+    std::string ReportText(const ForwardReport& report, const std::string& whenLater) const;
+    std::string ShownUrl() const;
+
+    const UiSeams& seams_;
+    QWidget* window_;
+    ForwardingSettings settings_;
+    std::optional<ForwardLedger> ledger_;
+    std::unique_ptr<FrameForwarder> forwarder_;
+    QAction* chooseAction_;
+    QAction* stopAction_;
+    std::optional<std::string> loadStatus_; // while a load's frames are being sent
+    std::string liveText_;
+};
+
+} // namespace tarvolin

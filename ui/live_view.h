@@ -1,0 +1,101 @@
+#pragma once
+
+#include "core/program_state.h"
+#include "live/link_target.h"
+#include "live/live_service.h"
+#include "ui/live_dialog.h"
+#include "ui/ui_seams.h"
+
+#include <QElapsedTimer>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QAction;
+class QTimer;
+class QWidget;
+
+namespace tarvolin {
+
+struct LinkStatus;
+
+// File > Receive Live: a live session in the window. New records are announced at most every
+// few milliseconds (the record view follows them) and the chart is due a few times a second; the
+// status line has the session's counts and link state, except for a while after a command
+// reported there.
+class LiveView : public QObject {
+    Q_OBJECT
+
+  public:
+    // A command's message stays this long before the session's counts take its place.
+    static constexpr int kCommandMessageMs = 4000;
+
+    struct Source {
+        LinkTarget target;
+        QString recordingFolder; // empty: not recorded
+    };
+
+    LiveView(ProgramState& state, const UiSeams& seams, QWidget* window);
+    ~LiveView() override;
+
+    QAction* ReceiveAction() const { return receiveAction_; }
+    QAction* StopAction() const { return stopAction_; }
+
+    // Asks for the source; nothing when the user cancelled or the source cannot be used (said).
+    std::optional<Source> Choose();
+    // The source the settings remember, for a peer named at start.
+    QString RememberedRecordingFolder();
+    // Starts a session in place of a running one; false, with the reason in the status, when it
+    // could not start.
+    bool Start(const Source& source, bool mergeDuplicates, FrameForwarder* forwarder);
+    void Stop();
+    // True when no session runs, or the user agreed to stop it before the command.
+    bool StopFirst(const QString& command);
+    bool Running() const { return service_ != nullptr; }
+    const LiveSession* Session() const;
+
+    void SetForwarder(FrameForwarder* forwarder);
+    // How many records lie after the one on view, for the status.
+    void SetNewerRecords(std::function<std::int32_t()> newerRecords);
+    // A command reported in the status line: the counts wait.
+    void NoteCommandMessage();
+    // The counts and link state, unless a command's message is still to be read.
+    void ShowStatus();
+    void SetForwardingText(std::string text);
+
+  signals:
+    void Started(const QString& source, const QString& recordingPath);
+    // Records arrived (or the session ended): the view shows the table as it is now.
+    void RecordsArrived();
+    void ChartDue();
+    void Status(const QString& text);
+    void Ended(const std::string& status, const std::string& recordingPath, bool recorded);
+
+  private:
+    void OnArrived();
+    void Refresh();
+    void End(const std::string& error, const LiveService& service);
+
+    ProgramState& state_;
+    const UiSeams& seams_;
+    QWidget* window_;
+    std::unique_ptr<LiveService> service_;
+    LiveSettings settings_;
+    bool settingsRead_ = false;
+    std::string linkText_;
+    std::string forwardingText_;
+    std::function<std::int32_t()> newerRecords_;
+    QTimer* viewTimer_;
+    QTimer* chartTimer_;
+    QElapsedTimer sinceView_;
+    std::int32_t recordsAnnounced_ = 0;
+    QElapsedTimer sinceCommandMessage_;
+    QAction* receiveAction_;
+    QAction* stopAction_;
+};
+
+} // namespace tarvolin

@@ -1,0 +1,153 @@
+// The window's view of the table: the record on view, the chosen channel's chart, and how the
+// view follows a load of logs and a live session.
+#include "ui/main_window.h"
+
+#include "core/mission_time.h"
+#include "core/wod_decoder.h"
+#include "live/live_session.h"
+#include "ui/chart_view.h"
+#include "ui/forwarding_controller.h"
+#include "ui/live_view.h"
+#include "ui/load_job.h"
+#include "ui/load_messages.h"
+#include "ui/log_loading.h"
+#include "ui/qt_helpers.h"
+#include "ui/record_navigator.h"
+#include "ui/record_panel.h"
+
+#include <QLabel>
+
+namespace tarvolin {
+
+void MainWindow::ShowRecord() {
+    ShowRecordValues();
+    if (shown_.RecordCount() > 0) {
+        chart_->ShowCursorAt(navigator_->Slot());
+    }
+}
+
+void MainWindow::ShowRecordValues() {
+    navigator_->Refresh();
+    const std::int32_t count = shown_.RecordCount();
+    const int slot = navigator_->Slot();
+    if (count == 0 || slot > count) {
+        panel_->ShowRecord(nullptr);
+        chart_->ShowReceptionTime({});
+        return;
+    }
+    const TlmRecord& record = shown_.Slot(slot);
+    panel_->ShowRecord(&record);
+    chart_->ShowReceptionTime(QString::fromStdString(ReceptionTimeText(record.receivedMs)));
+}
+
+void MainWindow::SelectChannel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) {
+        return;
+    }
+    panel_->ChooseChannel(channel);
+    ShowRecord();
+    chart_->Draw(shown_, channel);
+}
+
+void MainWindow::RefreshAfterLoad() {
+    if (loading_->Running()) {
+        return; // the load shows each log as it has been read
+    }
+    shown_.Reset();
+    for (std::int32_t slot = 1; slot <= state_.records.RecordCount(); ++slot) {
+        shown_.Append(state_.records.Slot(slot));
+    }
+    SelectChannel(kBatteryCurrentChannel);
+    if (navigator_->Slot() <= shown_.RecordCount()) {
+        ShowRecord();
+    }
+    chart_->ShowTimeSpan();
+}
+
+void MainWindow::ShowLoadedLogs(const QStringList& logs) {
+    loadedLogsLabel_->setText(LoadedLogsText(logs, shown_.RecordCount(),
+                                             loadedLogsLabel_->fontMetrics(),
+                                             loadedLogsLabel_->contentsRect().width()));
+    loadedLogsLabel_->setToolTip(logs.join('\n'));
+}
+
+void MainWindow::OnLoadStarted() {
+    shown_.Reset();
+    panel_->ShowRecord(nullptr);
+    loadedLogsLabel_->clear();
+    loadedLogsLabel_->setToolTip({});
+    navigator_->SetShown(false);
+    EnableTableCommands(false);
+}
+
+void MainWindow::OnLogShown(const LogRead& log, const QStringList& logsRead,
+                            const std::string& callSigns) {
+    for (const TlmRecord& record : log.newRecords) {
+        shown_.Append(record);
+    }
+    chart_->ShowCallSigns(callSigns);
+    SelectChannel(kBatteryCurrentChannel);
+    if (navigator_->Slot() <= shown_.RecordCount()) {
+        ShowRecord();
+    }
+    chart_->ShowTimeSpan();
+    ShowLoadedLogs(logsRead);
+}
+
+void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& status,
+                                const std::string& statusPath) {
+    navigator_->SetShown(true);
+    EnableTableCommands(true);
+    if (outcome.framesCollected && forwarding_->Enabled()) {
+        forwarding_->ForwardLoad(outcome.framesToForward, status);
+    } else if (!status.empty()) {
+        SetStatus(status, statusPath);
+    }
+    emit LoadFinished();
+}
+
+void MainWindow::OnLiveStarted(const QString& source, const QString& recordingPath) {
+    shown_.Reset();
+    panel_->ShowRecord(nullptr);
+    chart_->ShowCallSigns({});
+    SelectChannel(kBatteryCurrentChannel);
+    ShowRecord();
+    chart_->ShowTimeSpan();
+    // The menu bar names the peer and the recording; the status line has the link's state.
+    loadedLogsLabel_->setText(source);
+    loadedLogsLabel_->setToolTip(recordingPath);
+}
+
+void MainWindow::OnLiveRecords() {
+    const std::int32_t before = shown_.RecordCount();
+    const std::int32_t count = state_.records.RecordCount();
+    if (count == before) {
+        return;
+    }
+    for (std::int32_t slot = before + 1; slot <= count; ++slot) {
+        shown_.Append(state_.records.Slot(slot));
+    }
+    // The time span grows with the new records, ahead of the chart's next redraw.
+    chart_->GrowTimeSpan(shown_, before + 1);
+    if (const LiveSession* session = live_->Session()) {
+        if (const auto& callSigns = session->Decoder().Stats().lastCallSigns) {
+            chart_->ShowCallSigns(std::string(CallSignsText(*callSigns)));
+        }
+    }
+    navigator_->Grow(before);
+    ShowRecordValues();
+    chart_->ShowCursorAt(navigator_->Slot(), false);
+}
+
+void MainWindow::OnLiveEnded(const std::string& status, const std::string& recordingPath,
+                             bool recorded) {
+    if (recorded) {
+        ShowLoadedLogs({Qs(recordingPath)});
+    } else {
+        loadedLogsLabel_->setText(
+            QString("live reception ended — %1 records").arg(shown_.RecordCount()));
+    }
+    SetStatus(status, recordingPath);
+}
+
+} // namespace tarvolin

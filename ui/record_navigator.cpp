@@ -1,0 +1,101 @@
+#include "ui/record_navigator.h"
+
+#include "core/mission_time.h"
+#include "ui/go_to_record.h"
+#include "ui/record_scroll_bar.h"
+#include "ui/widget_style.h"
+
+#include <QAction>
+#include <QLineEdit>
+#include <QSignalBlocker>
+
+namespace tarvolin {
+
+RecordNavigator::RecordNavigator(QWidget* client, const RecordTable& records, const UiSeams& seams)
+    : QObject(client), records_(records), seams_(seams),
+      counter_(ReadOnlyBox(client, TwipsRect(7680, 6240, 975, 285))),
+      scrollBar_(new RecordScrollBar(client)), goToAction_(new QAction("&Go to Record...", this)) {
+    counter_->setObjectName("recordCounter");
+    counter_->setFrame(false);
+    counter_->setAlignment(Qt::AlignRight);
+    SetColours(counter_, client->palette().color(QPalette::Button),
+               client->palette().color(QPalette::WindowText));
+    scrollBar_->setObjectName("recordScrollBar");
+    scrollBar_->setGeometry(TwipsRect(8880, 6240, 1335, 375));
+    scrollBar_->setRange(1, 1);
+    scrollBar_->setSingleStep(1);
+    scrollBar_->setPageStep(1);
+    scrollBar_->setTracking(false); // the view follows the thumb once it is released
+    scrollBar_->setEnabled(false);
+    connect(scrollBar_, &QScrollBar::valueChanged, this, &RecordNavigator::SlotChanged);
+    goToAction_->setObjectName("goToAction");
+    goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    connect(goToAction_, &QAction::triggered, this, &RecordNavigator::GoTo);
+}
+
+int RecordNavigator::Slot() const {
+    return scrollBar_->value();
+}
+
+void RecordNavigator::SetSlot(int slot) {
+    scrollBar_->setValue(slot);
+}
+
+void RecordNavigator::Refresh() {
+    const std::int32_t count = records_.RecordCount();
+    scrollBar_->setMaximum(std::max(count, 1));
+    scrollBar_->setEnabled(count > 1);
+    counter_->setText(count == 0 ? QString("#0 / 0")
+                                 : QString("#%1 / %2").arg(scrollBar_->value()).arg(count));
+}
+
+void RecordNavigator::Grow(std::int32_t countBefore) {
+    const std::int32_t count = records_.RecordCount();
+    const bool following = !scrollBar_->isSliderDown() && scrollBar_->value() >= countBefore;
+    const QSignalBlocker quiet(scrollBar_);
+    scrollBar_->setMaximum(std::max(count, 1));
+    if (following) {
+        scrollBar_->setValue(std::max(count, 1));
+    }
+}
+
+void RecordNavigator::SetShown(bool shown) {
+    if (!shown) {
+        scrollBarHadFocus_ = scrollBar_->hasFocus();
+    }
+    counter_->setVisible(shown);
+    scrollBar_->setVisible(shown);
+    if (shown && scrollBarHadFocus_) {
+        scrollBar_->setFocus();
+    }
+}
+
+void RecordNavigator::GoTo() {
+    const std::int32_t count = records_.RecordCount();
+    if (count == 0) {
+        emit Message("no records to go to", {});
+        return;
+    }
+    const std::int32_t slotOnView = std::clamp(scrollBar_->value(), 1, count);
+    const std::optional<QString> answer = seams_.askText(
+        scrollBar_->window(), "Go to Record",
+        QString("Record number (1 to %1) or time (dd.mm.yyyy hh:mm:ss, or hh:mm:ss on the day "
+                "on view):")
+            .arg(count),
+        QString::fromStdString(RecordTimeText(records_.Slot(slotOnView).time)));
+    if (!answer) {
+        return;
+    }
+    const std::optional<std::int32_t> slot = GoToSlot(records_, *answer, slotOnView);
+    if (!slot) {
+        emit Message(
+            QString("\"%1\" is neither a record number nor a time like 10.03.2018 12:26:40")
+                .arg(*answer)
+                .toStdString(),
+            {});
+        return;
+    }
+    scrollBar_->setValue(*slot);
+}
+
+} // namespace tarvolin
