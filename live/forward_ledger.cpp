@@ -112,6 +112,18 @@ std::optional<ReceivedFrame> FrameOfFirstFormLine(std::string_view line) {
     return frame;
 }
 
+// Whether an append starts a line of its own: the file is missing, empty or ends with one.
+bool EndsWithNewline(const std::string& path) {
+    std::ifstream file(FileSystemPath(path), std::ios::binary | std::ios::ate);
+    if (!file || file.tellg() <= 0) {
+        return true;
+    }
+    file.seekg(-1, std::ios::end);
+    char last = '\n';
+    file.get(last);
+    return last == '\n';
+}
+
 } // namespace
 
 ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
@@ -168,7 +180,10 @@ void ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
 bool ForwardLedger::Add(const std::string& key) {
     std::error_code ignored;
     std::filesystem::create_directories(FileSystemPath(path_).parent_path(), ignored);
-    if (const std::string reason = AppendAndSync(path_, key + "\n"); !reason.empty()) {
+    // A line that an earlier append left without its end (a full disk) is ended first, so the
+    // new key is not glued to it.
+    const std::string line = (EndsWithNewline(path_) ? "" : "\n") + key + "\n";
+    if (const std::string reason = AppendAndSync(path_, line); !reason.empty()) {
         error_ = path_ + " could not be written: " + reason;
         return false;
     }

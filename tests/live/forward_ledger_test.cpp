@@ -81,5 +81,22 @@ TEST(ForwardLedger, ALedgerOfTheFirstFormIsRewrittenInKeysOnce) {
     EXPECT_EQ(testing::ReadText(path), rewritten);
 }
 
+TEST(ForwardLedger, AKeyAddedAfterALineCutShortStandsOnItsOwnLine) {
+    testing::TempDir dir;
+    const std::string path = dir / "forwarded-frames";
+    const std::string text = ForwardKey(kFirst) + "\n6372efd31a70"; // an append cut short
+    testing::WriteBytes(path, testing::Bytes(text.begin(), text.end()));
+    ForwardLedger ledger(path);
+    ASSERT_TRUE(ledger.Add(ForwardKey(kSecond))) << ledger.Error();
+    const ReceivedFrame third{{0x01}, 3};
+    ASSERT_TRUE(ledger.Add(ForwardKey(third))) << ledger.Error();
+    EXPECT_EQ(testing::ReadText(path),
+              text + "\n" + ForwardKey(kSecond) + "\n" + ForwardKey(third) + "\n");
+    const ForwardLedger again(path);
+    for (const ReceivedFrame& frame : {kFirst, kSecond, third}) {
+        EXPECT_TRUE(again.Contains(ForwardKey(frame)));
+    }
+}
+
 } // namespace
 } // namespace tarvolin
