@@ -2,12 +2,16 @@
 
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 namespace tarvolin {
 
 // The record of frames already sent to a telemetry server, one key a line in a small file that
 // survives restarts, so that no frame is sent twice. A key is added only once the server has
 // taken the frame, and the line reaches the disk before the next frame is sent.
+//
+// A key is ForwardKey's hash of the frame's time and bytes. A ledger of the first form, whose
+// lines hold the time and the whole frame in hex, is read as well and rewritten in keys once.
 class ForwardLedger {
   public:
     explicit ForwardLedger(std::string path);
@@ -25,6 +29,8 @@ class ForwardLedger {
     static std::string DefaultPath();
 
   private:
+    void RewriteAsKeys(const std::vector<std::string>& keys);
+
     std::string path_;
     std::unordered_set<std::string> keys_;
     std::string error_;

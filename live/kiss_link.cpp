@@ -190,8 +190,7 @@ void KissLink::OnFailed(const std::string& reason) {
     }
     const auto delay = nextDelay_;
     nextDelay_ = std::min(nextDelay_ * 2, delays_.longest);
-    SetStatus(LinkState::Retrying, reason,
-              static_cast<int>(std::max<long long>(1, (delay.count() + 999) / 1000)));
+    SetStatus(LinkState::Retrying, reason, delay);
     retryTimer_.start(delay);
 }
 
@@ -206,10 +205,13 @@ void KissLink::Close() {
     device->deleteLater();
 }
 
-void KissLink::SetStatus(LinkState state, std::string reason, int retryInSeconds) {
+void KissLink::SetStatus(LinkState state, std::string reason,
+                         std::chrono::milliseconds retryDelay) {
     status_.state = state;
     status_.reason = std::move(reason);
-    status_.retryInSeconds = retryInSeconds;
+    status_.retryDelay = retryDelay;
+    // Whole seconds for the text, rounded up: a wait under a second still says 1 s.
+    status_.retryInSeconds = static_cast<int>((retryDelay.count() + 999) / 1000);
     if (statusSink_) {
         statusSink_(status_);
     }

@@ -31,6 +31,7 @@ struct LinkStatus {
     LinkState state = LinkState::Idle;
     std::string reason; // why the link was lost or could not be made
     int retryInSeconds = 0;
+    std::chrono::milliseconds retryDelay{0}; // the wait before the next attempt, exactly
     bool everConnected = false;
 };
 
@@ -71,7 +72,8 @@ class KissLink : public QObject {
     void OnReadable();
     void OnFailed(const std::string& reason);
     void Close();
-    void SetStatus(LinkState state, std::string reason = {}, int retryInSeconds = 0);
+    void SetStatus(LinkState state, std::string reason = {},
+                   std::chrono::milliseconds retryDelay = {});
 
     LinkTarget target_;
     bool reconnect_;

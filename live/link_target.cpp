@@ -17,20 +17,34 @@ template <typename Number> std::optional<Number> PositiveNumber(std::string_view
 } // namespace
 
 std::optional<LinkTarget> ParseTcpTarget(std::string_view text, std::string& error) {
-    const std::size_t colon = text.rfind(':');
-    if (colon == std::string_view::npos || colon == 0) {
-        error = "--kiss-tcp needs HOST:PORT, not \"" + std::string(text) + "\"";
-        return std::nullopt;
+    std::string_view host;
+    std::string_view portText;
+    if (text.starts_with('[')) {
+        // An IPv6 address: the port follows the closing bracket, the colons inside are its own.
+        const std::size_t close = text.find(']');
+        if (close == std::string_view::npos || close == 1 || close + 1 >= text.size() ||
+            text[close + 1] != ':') {
+            error = "--kiss-tcp needs [ADDRESS]:PORT for an IPv6 address, not \"" +
+                    std::string(text) + "\"";
+            return std::nullopt;
+        }
+        host = text.substr(1, close - 1);
+        portText = text.substr(close + 2);
+    } else {
+        const std::size_t colon = text.rfind(':');
+        if (colon == std::string_view::npos || colon == 0) {
+            error = "--kiss-tcp needs HOST:PORT, not \"" + std::string(text) + "\"";
+            return std::nullopt;
+        }
+        host = text.substr(0, colon);
+        if (host.find(':') != std::string_view::npos) {
+            error = "an IPv6 address needs brackets: [" + std::string(host) + "]:PORT";
+            return std::nullopt;
+        }
+        portText = text.substr(colon + 1);
     }
-    std::string_view host = text.substr(0, colon);
-    if (host.size() >= 2 && host.front() == '[' && host.back() == ']') {
-        host = host.substr(1, host.size() - 2);
-    } else if (host.find(':') != std::string_view::npos) {
-        error = "an IPv6 address needs brackets: [" + std::string(host) + "]:PORT";
-        return std::nullopt;
-    }
-    const auto port = PositiveNumber<std::uint16_t>(text.substr(colon + 1));
-    if (host.empty() || !port) {
+    const auto port = PositiveNumber<std::uint16_t>(portText);
+    if (!port) {
         error = "--kiss-tcp needs HOST:PORT with a port from 1 to 65535, not \"" +
                 std::string(text) + "\"";
         return std::nullopt;

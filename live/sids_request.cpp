@@ -2,6 +2,10 @@
 
 #include "export/json_lines.h"
 
+// Header-only, so that the key needs no library at run time.
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
 namespace tarvolin {
 namespace {
 
@@ -71,7 +75,25 @@ std::string UrlForDisplay(const std::string& url) {
 }
 
 std::string ForwardKey(const ReceivedFrame& frame) {
-    return IsoUtcMilliseconds(frame.receivedMs) + " " + UpperHex(frame.bytes);
+    // XXH3 128-bit of the reception time (milliseconds since 1970 as 8 bytes, little-endian)
+    // followed by the frame's bytes, in the hash's canonical order (high half first) as 32
+    // lower-case hex digits.
+    std::vector<std::uint8_t> input(8);
+    auto ms = static_cast<std::uint64_t>(frame.receivedMs);
+    for (std::uint8_t& byte : input) {
+        byte = static_cast<std::uint8_t>(ms & 0xFF);
+        ms >>= 8;
+    }
+    input.insert(input.end(), frame.bytes.begin(), frame.bytes.end());
+    XXH128_canonical_t canonical;
+    XXH128_canonicalFromHash(&canonical, XXH3_128bits(input.data(), input.size()));
+    std::string key;
+    key.reserve(sizeof canonical.digest * 2);
+    for (const unsigned char byte : canonical.digest) {
+        key += "0123456789abcdef"[byte >> 4];
+        key += "0123456789abcdef"[byte & 0x0F];
+    }
+    return key;
 }
 
 } // namespace tarvolin

@@ -27,7 +27,8 @@ std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& fr
 // The address as it may be shown or logged: a user name and password in it become "***".
 std::string UrlForDisplay(const std::string& url);
 
-// What names a frame in the record of frames sent: its time and bytes.
+// What names a frame in the record of frames sent: a 128-bit hash of its time and bytes, as 32
+// lower-case hex digits.
 std::string ForwardKey(const ReceivedFrame& frame);
 
 } // namespace tarvolin

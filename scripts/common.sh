@@ -3,7 +3,7 @@
 
 TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
                    libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq qt6-serialport-dev
-                   direwolf socat)
+                   direwolf socat libxxhash-dev)
 
 ensure_packages() {
     local missing=()

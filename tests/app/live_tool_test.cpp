@@ -135,6 +135,24 @@ TEST(LiveTool, ForwardsTheFramesOfTheSessionOnceWithTheirReceptionTimes) {
     EXPECT_NE(bodies[0].find("timestamp=2024-09-05T06%3A24%3A24.123Z"), std::string::npos);
 }
 
+TEST(LiveTool, ASecondSessionRecordedIntoTheSameLogIsAppendedToTheFirst) {
+    testing::TempDir dir;
+    const Bytes first =
+        testing::Concat({testing::WodFrame(1, 1000000), testing::WodFrame(2, 2000000)});
+    const Bytes second = testing::WodFrame(3, 3000000);
+    for (const Bytes& bytes : {first, second}) {
+        testing::KissTestServer server({{bytes}});
+        const ToolRun live = RunTool(
+            dir, {"--kiss-tcp", Target(server), "--once", "--record", "live.kss", "--quiet"});
+        ASSERT_EQ(live.exitCode, 0) << live.err;
+    }
+    // The recording reads as both sessions' frames in turn (their stamps aside).
+    testing::WriteBytes(dir / "both.kss", testing::Concat({first, second}));
+    ASSERT_EQ(RunTool(dir, {"--csv", "-q", "both.kss"}).exitCode, 0);
+    ASSERT_EQ(RunTool(dir, {"--csv", "-q", "live.kss"}).exitCode, 0);
+    EXPECT_EQ(testing::ReadText(dir / "live.csv"), testing::ReadText(dir / "both.csv"));
+}
+
 TEST(LiveTool, APeerThatCannotBeReachedFailsAOneShotSession) {
     testing::TempDir dir;
     std::uint16_t port = 0;
