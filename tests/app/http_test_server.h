@@ -2,6 +2,8 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <chrono>
+#include <deque>
 #include <mutex>
 #include <netinet/in.h>
 #include <stdexcept>
@@ -42,6 +44,21 @@ class HttpTestServer {
 
     std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/telemetry"; }
     void SetStatus(int status) { status_ = status; }
+    // The statuses of the next requests, in turn, before the usual one; a 3xx answer carries a
+    // Location header naming another path of this server.
+    void SetNextAnswers(std::vector<int> statuses) {
+        const std::lock_guard lock(mutex_);
+        nextAnswers_.assign(statuses.begin(), statuses.end());
+    }
+    // The request line of every request and when it arrived.
+    struct Request {
+        std::string line;
+        std::chrono::steady_clock::time_point arrival;
+    };
+    std::vector<Request> Requests() {
+        const std::lock_guard lock(mutex_);
+        return requests_;
+    }
     std::vector<std::string> Bodies() {
         const std::lock_guard lock(mutex_);
         return bodies_;
@@ -71,13 +88,25 @@ class HttpTestServer {
                     expected = headerEnd + 4 + body;
                 }
             }
-            const int status = status_;
-            if (status >= 200 && status < 300) {
+            int status = status_;
+            {
                 const std::lock_guard lock(mutex_);
-                bodies_.push_back(request.substr(request.find("\r\n\r\n") + 4));
+                requests_.push_back(
+                    {request.substr(0, request.find("\r\n")), std::chrono::steady_clock::now()});
+                if (!nextAnswers_.empty()) {
+                    status = nextAnswers_.front();
+                    nextAnswers_.pop_front();
+                }
+                if (status >= 200 && status < 300) {
+                    bodies_.push_back(request.substr(request.find("\r\n\r\n") + 4));
+                }
             }
-            const std::string answer = "HTTP/1.1 " + std::to_string(status) +
-                                       " Status\r\nContent-Length: 0\r\nConnection: close\r\n\r\n";
+            const std::string location =
+                status >= 300 && status < 400
+                    ? "Location: http://127.0.0.1:" + std::to_string(port_) + "/moved\r\n"
+                    : "";
+            const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Status\r\n" +
+                                       location + "Content-Length: 0\r\nConnection: close\r\n\r\n";
             ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(client);
         }
@@ -89,6 +118,8 @@ class HttpTestServer {
     std::atomic<bool> stopping_{false};
     std::mutex mutex_;
     std::vector<std::string> bodies_;
+    std::deque<int> nextAnswers_;
+    std::vector<Request> requests_;
     std::thread thread_;
 };
 
