@@ -54,7 +54,9 @@ UiSeams DefaultSeams() {
     seams.openSettings = [] {
         return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
     };
-    seams.chooseForwarding = AskForForwarding;
+    seams.chooseForwarding = [](QWidget* parent, const ForwardingSettings& current) {
+        return AskForForwarding(parent, current);
+    };
     seams.chooseLiveSource = AskForLiveSource;
     seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
