@@ -1,6 +1,8 @@
 #include "app/decode_options.h"
 
+#include <algorithm>
 #include <charconv>
+#include <cstdio>
 
 namespace tarvolin {
 namespace {
@@ -43,7 +45,53 @@ std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& o
     return std::nullopt;
 }
 
+// The bytes of text that may stand in a URL's user information as they are; the rest as %XX.
+std::string PercentEncoded(const std::string& text) {
+    std::string encoded;
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if ((byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
+            (byte >= '0' && byte <= '9') || byte == '-' || byte == '.' || byte == '_' ||
+            byte == '~') {
+            encoded.push_back(c);
+        } else {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, "%%%02X", byte);
+            encoded += hex;
+        }
+    }
+    return encoded;
+}
+
 } // namespace
+
+bool InsertForwardPassword(DecodeOptions& options, const std::string& password,
+                           std::string& error) {
+    if (options.forwardUrl.empty() || password.empty()) {
+        return true;
+    }
+    std::string& url = options.forwardUrl;
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        error = "--forward needs an http:// or https:// address";
+        return false;
+    }
+    const auto authority = scheme + 3;
+    const auto authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
+    const auto at = url.rfind('@', authorityEnd - 1);
+    if (at == std::string::npos || at < authority) {
+        url.insert(authority, ":" + PercentEncoded(password) + "@"); // no user name
+        return true;
+    }
+    if (url.find(':', authority) < at) {
+        error = std::string(kForwardPasswordVariable) +
+                " is set, but the address of --forward holds a password of its own: give the "
+                "password one way";
+        return false;
+    }
+    url.insert(at, ":" + PercentEncoded(password));
+    return true;
+}
 
 std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {

@@ -32,8 +32,16 @@ struct DecodeOptions {
     bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }
 };
 
+// Where the forwarding password can be given without showing it on the command line.
+inline constexpr const char* kForwardPasswordVariable = "TARVOLIN_FORWARD_PASSWORD";
+
 // Parses the command line (without the program name); empty on bad usage, with the reason.
 std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
                                                 std::string& error);
+
+// Puts the password (percent-encoded) into the address of --forward, in memory only. Nothing to
+// do without --forward or with an empty password; false with the reason (which never shows the
+// password) when the address holds a password of its own.
+bool InsertForwardPassword(DecodeOptions& options, const std::string& password, std::string& error);
 
 } // namespace tarvolin

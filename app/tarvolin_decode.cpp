@@ -15,6 +15,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -40,7 +41,9 @@ constexpr const char* kUsage =
     "  --merge     leave out samples and frames that an earlier log held already\n"
     "  --forward URL --callsign CALL --lat LAT --lon LON [--norad ID] [--dry-run]\n"
     "              send every frame with a known reception time, once, to a telemetry server\n"
-    "              (a SiDS form POST); --dry-run prints the requests instead\n"
+    "              (a SiDS form POST); --dry-run prints the requests instead; the password\n"
+    "              goes in the URL (https://user:password@host/...) or, kept off the\n"
+    "              command line, in the environment variable TARVOLIN_FORWARD_PASSWORD\n"
     "  --kiss-tcp HOST:PORT\n"
     "              decode frames live from a KISS TCP server (a software modem), printing each\n"
     "              record as a CSV line (JSON with --jsonl) until SIGINT/SIGTERM; files are\n"
@@ -67,8 +70,9 @@ int FinishOutput(int status) {
 
 int Run(int argc, char** argv) {
     std::string error;
-    const auto options = ParseDecodeOptions(ToolArguments(argc, argv), error);
-    if (!options) {
+    auto options = ParseDecodeOptions(ToolArguments(argc, argv), error);
+    const char* password = std::getenv(kForwardPasswordVariable);
+    if (!options || (password != nullptr && !InsertForwardPassword(*options, password, error))) {
         std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
         return 2;
     }

@@ -1,6 +1,6 @@
 # The packages of both programs: on Linux the Debian package (scripts/package), whose runtime
-# dependencies dpkg-shlibdeps computes from the built programs; on Windows an installer (NSIS)
-# and a portable zip of the deployed folder.
+# dependencies dpkg-shlibdeps computes from the built programs (and one it cannot see); on
+# Windows an installer (NSIS) and a portable zip of the deployed folder.
 set(CPACK_PACKAGE_NAME "tarvolin-decoder")
 set(CPACK_PACKAGE_VENDOR "QR5TV")
 set(CPACK_PACKAGE_CONTACT "QR5TV <qr5tv@example.org>")
@@ -31,6 +31,11 @@ endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION "hamradio")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+if(TARVOLIN_KEYCHAIN)
+    # QtKeychain reaches the Secret Service through libsecret, which it loads at run time, so
+    # dpkg-shlibdeps does not see it (libqt6keychain1 itself it finds).
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsecret-1-0")
+endif()
 set(CPACK_DEBIAN_PACKAGE_DESCRIPTION
     "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n ${CPACK_PACKAGE_DESCRIPTION}")
 set(CPACK_GENERATOR "DEB")

@@ -1,9 +1,13 @@
 # Shared by the scripts: installs the Debian packages the build needs when any is missing.
 # shellcheck shell=bash
 
+# qtkeychain-qt6-dev: the forwarding password in the system's keychain, which QtKeychain reaches
+# through libsecret (loaded at run time); gnome-keyring, dbus-daemon and dbus-bin run the
+# keychain test against a keyring daemon of its own.
 TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
                    libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq qt6-serialport-dev
-                   direwolf socat libxxhash-dev)
+                   direwolf socat libxxhash-dev qtkeychain-qt6-dev libsecret-1-0
+                   gnome-keyring dbus-daemon dbus-bin)
 
 ensure_packages() {
     local missing=()

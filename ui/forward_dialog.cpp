@@ -5,29 +5,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
-#include <QSettings>
 #include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvolin {
 namespace {
-
-const QString kEnabledKey = "forwarding/enabled";
-const QString kUrlKey = "forwarding/url";
-const QString kCallsignKey = "forwarding/callsign";
-const QString kLatitudeKey = "forwarding/latitude";
-const QString kLongitudeKey = "forwarding/longitude";
-const QString kNoradIdKey = "forwarding/noradId";
-
-// Degrees with an optional fraction and the hemisphere, no further than limit from the equator
-// or the prime meridian.
-bool IsCoordinate(const QString& text, const QString& hemispheres, double limit) {
-    static const QRegularExpression kForm(R"(^(\d{1,3}(?:\.\d+)?)([NSEW])$)");
-    const QRegularExpressionMatch match = kForm.match(text);
-    return match.hasMatch() && hemispheres.contains(match.captured(2)) &&
-           match.captured(1).toDouble() <= limit;
-}
 
 QLineEdit* Field(QWidget* parent, const char* name, const QString& text) {
     auto* field = new QLineEdit(text, parent);
@@ -36,53 +18,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const QString& text) {
 }
 
 } // namespace
-
-QString ForwardingProblem(const ForwardingSettings& settings) {
-    if (!settings.enabled) {
-        return {};
-    }
-    const QUrl url(settings.url, QUrl::StrictMode);
-    if (!url.isValid() || (url.scheme() != "http" && url.scheme() != "https") ||
-        url.host().isEmpty()) {
-        return "The server address needs to be an http:// or https:// address, e.g. "
-               "https://server.example/telemetry.";
-    }
-    if (settings.callsign.trimmed().isEmpty()) {
-        return "Forwarding needs the callsign of the receiving station.";
-    }
-    if (!IsCoordinate(settings.latitude, "NS", 90)) {
-        return "The latitude needs degrees and N or S, e.g. 48.1N.";
-    }
-    if (!IsCoordinate(settings.longitude, "EW", 180)) {
-        return "The longitude needs degrees and E or W, e.g. 11.6E.";
-    }
-    static const QRegularExpression kDigits(R"(^\d{1,9}$)");
-    if (!kDigits.match(settings.noradId).hasMatch()) {
-        return "The NORAD ID needs to be a number, e.g. 99999.";
-    }
-    return {};
-}
-
-ForwardingSettings ReadForwardingSettings(const QSettings& store) {
-    const ForwardingSettings defaults;
-    ForwardingSettings settings;
-    settings.enabled = store.value(kEnabledKey, defaults.enabled).toBool();
-    settings.url = store.value(kUrlKey, defaults.url).toString();
-    settings.callsign = store.value(kCallsignKey, defaults.callsign).toString();
-    settings.latitude = store.value(kLatitudeKey, defaults.latitude).toString();
-    settings.longitude = store.value(kLongitudeKey, defaults.longitude).toString();
-    settings.noradId = store.value(kNoradIdKey, defaults.noradId).toString();
-    return settings;
-}
-
-void WriteForwardingSettings(QSettings& store, const ForwardingSettings& settings) {
-    store.setValue(kEnabledKey, settings.enabled);
-    store.setValue(kUrlKey, settings.url);
-    store.setValue(kCallsignKey, settings.callsign);
-    store.setValue(kLatitudeKey, settings.latitude);
-    store.setValue(kLongitudeKey, settings.longitude);
-    store.setValue(kNoradIdKey, settings.noradId);
-}
 
 ForwardDialog::ForwardDialog(const ForwardingSettings& current, QWidget* parent) : QDialog(parent) {
     setObjectName("forwardDialog");
@@ -117,6 +52,10 @@ ForwardDialog::ForwardDialog(const ForwardingSettings& current, QWidget* parent)
     form->addRow("&Latitude:", latitudeEdit_);
     form->addRow("L&ongitude:", longitudeEdit_);
     form->addRow("&NORAD ID:", noradIdEdit_);
+    keychainLabel_ = new QLabel(this);
+    keychainLabel_->setObjectName("forwardKeychainLabel");
+    keychainLabel_->setWordWrap(true);
+    keychainLabel_->hide();
     problemLabel_ = new QLabel(this);
     problemLabel_->setObjectName("forwardProblemLabel");
     problemLabel_->setWordWrap(true);
@@ -130,6 +69,7 @@ ForwardDialog::ForwardDialog(const ForwardingSettings& current, QWidget* parent)
     layout->addWidget(enabledBox_);
     layout->addWidget(note);
     layout->addLayout(form);
+    layout->addWidget(keychainLabel_);
     layout->addWidget(problemLabel_);
     layout->addWidget(buttons);
 }
@@ -138,16 +78,17 @@ ForwardingSettings ForwardDialog::Settings() const {
     ForwardingSettings settings;
     settings.enabled = enabledBox_->isChecked();
     settings.url = urlEdit_->text().trimmed();
-    if (!passwordEdit_->text().isEmpty()) {
-        QUrl url(settings.url);
-        url.setPassword(passwordEdit_->text(), QUrl::DecodedMode);
-        settings.url = url.toString(QUrl::FullyEncoded);
-    }
+    settings.url = UrlWithPassword(settings.url, passwordEdit_->text());
     settings.callsign = callsignEdit_->text().trimmed();
     settings.latitude = latitudeEdit_->text().trimmed().toUpper();
     settings.longitude = longitudeEdit_->text().trimmed().toUpper();
     settings.noradId = noradIdEdit_->text().trimmed();
     return settings;
+}
+
+void ForwardDialog::SetKeychainNote(const QString& note) {
+    keychainLabel_->setText(note);
+    keychainLabel_->setVisible(!note.isEmpty());
 }
 
 void ForwardDialog::accept() {
@@ -159,9 +100,10 @@ void ForwardDialog::accept() {
     }
 }
 
-std::optional<ForwardingSettings> AskForForwarding(QWidget* parent,
-                                                   const ForwardingSettings& current) {
+std::optional<ForwardingSettings>
+AskForForwarding(QWidget* parent, const ForwardingSettings& current, const QString& keychainNote) {
     ForwardDialog dialog(current, parent);
+    dialog.SetKeychainNote(keychainNote);
     if (dialog.exec() != QDialog::Accepted) {
         return std::nullopt;
     }

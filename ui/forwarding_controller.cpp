@@ -1,9 +1,18 @@
 #include "ui/forwarding_controller.h"
 
+#include "ui/memory_secret_store.h"
+
 #include <QAction>
 
 namespace tarvolin {
 namespace {
+
+std::unique_ptr<SecretStore> OpenSecretStore(const UiSeams& seams) {
+    if (seams.openSecretStore) {
+        return seams.openSecretStore();
+    }
+    return std::make_unique<MemorySecretStore>(); // remembered for this run only
+}
 
 std::string Frames(std::size_t count) {
     return std::to_string(count) + (count == 1 ? " frame" : " frames");
@@ -13,6 +22,7 @@ std::string Frames(std::size_t count) {
 
 ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window)
     : QObject(window), seams_(seams), window_(window),
+      store_(seams.openSettings, OpenSecretStore(seams)),
       chooseAction_(new QAction("&Forward Frames…", this)),
       stopAction_(new QAction("Stop For&warding", this)) {
     chooseAction_->setObjectName("forwardFramesAction");
@@ -20,9 +30,16 @@ ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window
     stopAction_->setObjectName("stopForwardingAction");
     stopAction_->setEnabled(false);
     connect(stopAction_, &QAction::triggered, this, &ForwardingController::Stop);
+    // At once what the file holds; the password follows from the keychain when it answers.
     if (seams_.openSettings) {
         settings_ = ReadForwardingSettings(*seams_.openSettings());
     }
+    store_.Load([this](const ForwardingSettings& settings, const QString& note) {
+        Apply(settings);
+        if (!note.isEmpty()) {
+            emit Message(note.toStdString());
+        }
+    });
 }
 
 ForwardingController::~ForwardingController() = default;
@@ -139,11 +156,17 @@ void ForwardingController::Choose() {
         seams_.showMessage(window_, "Forward Frames", problem, QMessageBox::Warning);
         return;
     }
-    const bool changed = *chosen != settings_;
-    settings_ = *chosen;
-    if (seams_.openSettings) {
-        WriteForwardingSettings(*seams_.openSettings(), settings_);
-    }
+    store_.Save(*chosen, [this](const QString& problem) {
+        if (!problem.isEmpty()) {
+            emit Message(problem.toStdString());
+        }
+    });
+    Apply(*chosen);
+}
+
+void ForwardingController::Apply(const ForwardingSettings& settings) {
+    const bool changed = settings != settings_;
+    settings_ = settings;
     if (changed) {
         // Frames waiting for the old server are dropped: their logs still hold them.
         forwarder_.reset();

@@ -3,6 +3,7 @@
 #include "live/forward_ledger.h"
 #include "live/frame_forwarder.h"
 #include "ui/forward_dialog.h"
+#include "ui/forwarding_settings_store.h"
 #include "ui/ui_seams.h"
 
 #include <QObject>
@@ -53,9 +54,13 @@ class ForwardingController : public QObject {
     std::string ReportText(const ForwardReport& report, const std::string& whenLater) const;
     std::string ShownUrl() const;
 
+    void Apply(const ForwardingSettings& settings);
+
     const UiSeams& seams_;
     QWidget* window_;
     ForwardingSettings settings_;
+    // The settings file, and the password in the system's keychain.
+    ForwardingSettingsStore store_;
     std::optional<ForwardLedger> ledger_;
     std::unique_ptr<FrameForwarder> forwarder_;
     QAction* chooseAction_;

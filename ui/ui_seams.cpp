@@ -1,6 +1,11 @@
 #include "ui/ui_seams.h"
 
 #include "ui/chart_file_dialog.h"
+#if TARVOLIN_KEYCHAIN
+#include "ui/keychain_secret_store.h"
+#else
+#include "ui/memory_secret_store.h"
+#endif
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -54,7 +59,19 @@ UiSeams DefaultSeams() {
     seams.openSettings = [] {
         return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
     };
-    seams.chooseForwarding = AskForForwarding;
+    seams.openSecretStore = []() -> std::unique_ptr<SecretStore> {
+#if TARVOLIN_KEYCHAIN
+        return std::make_unique<KeychainSecretStore>();
+#else
+        // A build without a keychain: passwords are kept for the run only, and the user is told.
+        auto store = std::make_unique<MemorySecretStore>();
+        store->SetNoService("this build of the program has no keychain support");
+        return store;
+#endif
+    };
+    seams.chooseForwarding = [](QWidget* parent, const ForwardingSettings& current) {
+        return AskForForwarding(parent, current);
+    };
     seams.chooseLiveSource = AskForLiveSource;
     seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,

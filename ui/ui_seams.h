@@ -3,6 +3,7 @@
 #include "live/frame_forwarder.h"
 #include "ui/forward_dialog.h"
 #include "ui/live_dialog.h"
+#include "ui/secret_store.h"
 
 #include <QMessageBox>
 #include <QSettings>
@@ -46,6 +47,8 @@ struct UiSeams {
     std::function<ChartFileChoice(QWidget* parent, QSize chartSize)> chooseChartFile;
     // Where choices are remembered across runs; none remembered when empty.
     std::function<std::unique_ptr<QSettings>()> openSettings;
+    // Where passwords are kept instead of the settings file: the system's keychain.
+    std::function<std::unique_ptr<SecretStore>()> openSecretStore;
     // The forwarding settings the user chose (the current ones given); nothing when cancelled.
     std::function<std::optional<ForwardingSettings>(QWidget* parent,
                                                     const ForwardingSettings& current)>

@@ -42,5 +42,33 @@ TEST(DecodeOptions, BadUsageIsRefusedWithAReason) {
     }
 }
 
+TEST(DecodeOptions, APasswordGoesIntoTheAddressOfForward) {
+    const std::pair<const char*, const char*> cases[] = {
+        {"https://me@server.example/sids", "https://me:p%40ss%3Aw%2F%20%25@server.example/sids"},
+        {"https://server.example:8443", "https://:p%40ss%3Aw%2F%20%25@server.example:8443"},
+        {"http://server.example/t?by=me@home#a@b",
+         "http://:p%40ss%3Aw%2F%20%25@server.example/t?by=me@home#a@b"},
+    };
+    for (const auto& [url, withPassword] : cases) {
+        std::string error;
+        auto options = ParseDecodeOptions(
+            {"--forward", url, "--callsign", "C", "--lat", "1N", "--lon", "1E", "a.kss"}, error);
+        ASSERT_TRUE(options) << error;
+        EXPECT_TRUE(InsertForwardPassword(*options, "p@ss:w/ %", error)) << error;
+        EXPECT_EQ(options->forwardUrl, withPassword);
+    }
+
+    std::string error;
+    auto withoutForward = ParseDecodeOptions({"a.kss"}, error);
+    EXPECT_TRUE(InsertForwardPassword(*withoutForward, "pw", error));
+    EXPECT_EQ(withoutForward->forwardUrl, "");
+    auto own = ParseDecodeOptions({"--forward", "https://me:own@server.example/", "--callsign", "C",
+                                   "--lat", "1N", "--lon", "1E", "a.kss"},
+                                  error);
+    EXPECT_FALSE(InsertForwardPassword(*own, "pw", error));
+    EXPECT_EQ(own->forwardUrl, "https://me:own@server.example/");
+    EXPECT_NE(error.find("holds a password of its own"), std::string::npos) << error;
+}
+
 } // namespace
 } // namespace tarvolin

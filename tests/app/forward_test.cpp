@@ -31,13 +31,18 @@ class ForwardTest : public ::testing::Test {
     }
     void TearDown() override { ::unsetenv("XDG_STATE_HOME"); }
 
-    ToolRun Forward(const std::string& url, std::vector<std::string> more = {}) {
+    ToolRun Forward(const std::string& url, std::vector<std::string> more = {},
+                    const std::string& passwordInEnvironment = {}) {
         std::vector<std::string> args{"--quiet", "--forward", url,     "--callsign",
                                       "QR5TV/1", "--lat",     "48.1N", "--lon",
                                       "11.6E",   "--norad",   "43000"};
         args.insert(args.end(), more.begin(), more.end());
         args.emplace_back("pass.kss");
-        return RunTool(dir_, args);
+        ToolRunOptions options;
+        if (!passwordInEnvironment.empty()) {
+            options.environment = {{"TARVOLIN_FORWARD_PASSWORD", passwordInEnvironment}};
+        }
+        return RunTool(dir_, args, options);
     }
 };
 
@@ -86,6 +91,74 @@ TEST_F(ForwardTest, NobodyListeningIsSaidAndDryRunSendsNothing) {
     EXPECT_EQ(dry.out.find("POST " + server.Url() + "\nnoradID=43000&"), 0u) << dry.out;
     EXPECT_TRUE(server.Bodies().empty());
     EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvolin/forwarded-frames"));
+}
+
+// The password goes in percent-encoded and reaches the server whole, as Basic credentials.
+TEST_F(ForwardTest, APasswordFromTheEnvironmentReachesTheServerAndNoOutput) {
+    const std::string password = "s3cr:t@/%x y";
+    struct Case {
+        const char* userInfo; // put before the host of the server's address
+        const char* credentials;
+    };
+    const Case cases[] = {
+        {"me@", "Basic bWU6czNjcjp0QC8leCB5"}, // me:s3cr:t@/%x y
+        {"", "Basic OnMzY3I6dEAvJXggeQ=="},    // no user name: :s3cr:t@/%x y
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.userInfo);
+        std::filesystem::remove_all(dir_ / "tarvolin"); // the ledger: send both frames again
+        testing::HttpTestServer server;
+        server.AskForPassword();
+        std::string url = server.Url();
+        url.insert(url.find("//") + 2, c.userInfo);
+        const std::string shown = "http://***@127.0.0.1:";
+
+        const ToolRun dry = Forward(url, {"--dry-run"}, password);
+        EXPECT_EQ(dry.exitCode, 0) << dry.err;
+        EXPECT_EQ(dry.out.find("POST " + shown), 0u) << dry.out;
+
+        server.SetStatus(500);
+        const ToolRun failed = Forward(url, {}, password);
+        EXPECT_EQ(failed.exitCode, 1);
+        EXPECT_NE(failed.err.find("could not be forwarded to " + shown), std::string::npos)
+            << failed.err;
+
+        server.SetStatus(200);
+        const ToolRun sent = Forward(url, {}, password);
+        EXPECT_EQ(sent.exitCode, 0) << sent.err;
+        EXPECT_EQ(server.Bodies().size(), 2u);
+        const auto authorizations = server.Authorizations();
+        ASSERT_FALSE(authorizations.empty());
+        for (const std::string& authorization : authorizations) {
+            EXPECT_EQ(authorization, c.credentials);
+        }
+
+        for (const ToolRun* run : {&dry, &failed, &sent}) {
+            for (const std::string& output : {run->out, run->err}) {
+                EXPECT_EQ(output.find("s3cr"), std::string::npos) << output;
+            }
+        }
+    }
+    std::filesystem::remove_all(dir_ / "tarvolin");
+    const ToolRun refused = Forward("http://me@127.0.0.1:1/t", {}, password);
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.err.find("could not be forwarded to http://***@127.0.0.1:1/t"),
+              std::string::npos)
+        << refused.err;
+    EXPECT_EQ(refused.err.find("s3cr"), std::string::npos) << refused.err;
+}
+
+TEST_F(ForwardTest, APasswordInTheAddressAndInTheEnvironmentIsRefused) {
+    const ToolRun both =
+        Forward("http://me:inaddress@127.0.0.1:1/t", {"--dry-run"}, "inenvironment");
+    EXPECT_EQ(both.exitCode, 2);
+    EXPECT_NE(both.err.find("TARVOLIN_FORWARD_PASSWORD is set, but the address of --forward "
+                            "holds a password of its own"),
+              std::string::npos)
+        << both.err;
+    EXPECT_EQ(both.err.find("inaddress"), std::string::npos) << both.err;
+    EXPECT_EQ(both.err.find("inenvironment"), std::string::npos) << both.err;
+    EXPECT_EQ(both.out, "");
 }
 
 TEST(ForwardOptions, APasswordInTheAddressIsNeverShown) {

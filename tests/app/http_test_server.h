@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <deque>
 #include <mutex>
@@ -16,7 +18,9 @@
 namespace tarvolin::testing {
 
 // A small HTTP server on 127.0.0.1 for one test: it records each request's body and answers
-// with the status it is told to. Requests are read by their Content-Length.
+// with the status it is told to. Requests are read by their Content-Length. Told to ask for a
+// password, it answers a request without an Authorization header with 401 and a Basic challenge,
+// as a server with a password does.
 class HttpTestServer {
   public:
     explicit HttpTestServer(int status = 200) : status_(status) {
@@ -59,12 +63,39 @@ class HttpTestServer {
         const std::lock_guard lock(mutex_);
         return requests_;
     }
+    void AskForPassword() { askForPassword_ = true; }
+    // The Authorization header of each request that came with one, as it came.
+    std::vector<std::string> Authorizations() {
+        const std::lock_guard lock(mutex_);
+        return authorizations_;
+    }
     std::vector<std::string> Bodies() {
         const std::lock_guard lock(mutex_);
         return bodies_;
     }
 
   private:
+    // The value of a header of the request's head (the name in any case); empty when missing.
+    static std::string Header(const std::string& request, const std::string& name) {
+        const std::string head = request.substr(0, request.find("\r\n\r\n"));
+        std::size_t line = head.find("\r\n");
+        while (line != std::string::npos) {
+            line += 2;
+            const std::size_t end = std::min(head.find("\r\n", line), head.size());
+            const std::string field = head.substr(line, end - line);
+            if (field.size() > name.size() && field[name.size()] == ':' &&
+                std::equal(name.begin(), name.end(), field.begin(), [](char a, char b) {
+                    return std::tolower(static_cast<unsigned char>(a)) ==
+                           std::tolower(static_cast<unsigned char>(b));
+                })) {
+                const std::size_t value = field.find_first_not_of(' ', name.size() + 1);
+                return value == std::string::npos ? std::string() : field.substr(value);
+            }
+            line = head.find("\r\n", line);
+        }
+        return {};
+    }
+
     void Serve() {
         while (!stopping_) {
             const int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
@@ -88,7 +119,9 @@ class HttpTestServer {
                     expected = headerEnd + 4 + body;
                 }
             }
+            const std::string authorization = Header(request, "Authorization");
             int status = status_;
+            std::string challenge;
             {
                 const std::lock_guard lock(mutex_);
                 requests_.push_back(
@@ -97,22 +130,29 @@ class HttpTestServer {
                     status = nextAnswers_.front();
                     nextAnswers_.pop_front();
                 }
+                if (askForPassword_ && authorization.empty()) {
+                    status = 401;
+                    challenge = "WWW-Authenticate: Basic realm=\"telemetry\"\r\n";
+                }
+                if (!authorization.empty()) {
+                    authorizations_.push_back(authorization);
+                }
                 if (status >= 200 && status < 300) {
                     bodies_.push_back(request.substr(request.find("\r\n\r\n") + 4));
                 }
             }
-            const std::string location =
-                status >= 300 && status < 400
-                    ? "Location: http://127.0.0.1:" + std::to_string(port_) + "/moved\r\n"
-                    : "";
+            if (status >= 300 && status < 400) {
+                challenge = "Location: http://127.0.0.1:" + std::to_string(port_) + "/moved\r\n";
+            }
             const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Status\r\n" +
-                                       location + "Content-Length: 0\r\nConnection: close\r\n\r\n";
+                                       challenge + "Content-Length: 0\r\nConnection: close\r\n\r\n";
             ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
             ::close(client);
         }
     }
 
     std::atomic<int> status_;
+    std::atomic<bool> askForPassword_{false};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};
@@ -120,6 +160,7 @@ class HttpTestServer {
     std::vector<std::string> bodies_;
     std::deque<int> nextAnswers_;
     std::vector<Request> requests_;
+    std::vector<std::string> authorizations_;
     std::thread thread_;
 };
 

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -32,6 +33,7 @@ struct ToolRunOptions {
     std::function<bool(pid_t)> interruptWhen;
     std::chrono::seconds timeout{60};      // a tool still running then is killed: a hang fails
     std::vector<std::string> enterFolders; // entered one by one below dir before the start
+    std::vector<std::pair<std::string, std::string>> environment; // set for the tool alone
 };
 
 // Runs the tool in dir, as a user would from a shell in that folder.
@@ -48,6 +50,9 @@ inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> arg
         ::dup2(out, 1);
         ::dup2(err, 2);
         ::setenv("LC_ALL", options.locale.c_str(), 1);
+        for (const auto& [name, value] : options.environment) {
+            ::setenv(name.c_str(), value.c_str(), 1);
+        }
         for (const auto& [resource, bytes] : {std::pair{RLIMIT_FSIZE, options.fileSizeLimit},
                                               std::pair{RLIMIT_AS, options.addressSpaceLimit}}) {
             if (bytes >= 0) {

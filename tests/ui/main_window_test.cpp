@@ -10,6 +10,7 @@
 #include "ui/forward_dialog.h"
 #include "ui/info_dialog.h"
 #include "ui/main_window.h"
+#include "ui/memory_secret_store.h"
 #include "ui/qt_helpers.h"
 #include "ui/status_line.h"
 
@@ -37,7 +38,27 @@ using testing::Find;
 
 namespace {
 
+// The keychain of a test: one store that every window of the test reaches, as the system's
+// keychain outlives a run of the program.
+class SharedKeychain : public SecretStore {
+  public:
+    explicit SharedKeychain(std::shared_ptr<MemorySecretStore> store) : store_(std::move(store)) {}
+    void Read(const QString& key, Answered answered) override {
+        store_->Read(key, std::move(answered));
+    }
+    void Write(const QString& key, const QString& secret, Answered answered) override {
+        store_->Write(key, secret, std::move(answered));
+    }
+    void Remove(const QString& key, Answered answered) override {
+        store_->Remove(key, std::move(answered));
+    }
+
+  private:
+    std::shared_ptr<MemorySecretStore> store_;
+};
+
 struct Recorder {
+    std::shared_ptr<MemorySecretStore> keychain = std::make_shared<MemorySecretStore>();
     LogChoice nextChoice;
     int dialogs = 0;
     QStringList messages; // "title|text"
@@ -74,6 +95,9 @@ UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
     seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings& current) {
         recorder.forwardingOffered.push_back(current);
         return recorder.nextForwarding;
+    };
+    seams.openSecretStore = [keychain = recorder.keychain] {
+        return std::make_unique<SharedKeychain>(keychain);
     };
     seams.forwardRetry = {2, std::chrono::milliseconds(10), std::chrono::milliseconds(10000)};
     seams.programFolder = programFolder;
@@ -1402,10 +1426,13 @@ class MainWindowTest : public QObject {
         QVERIFY2(recorder_.messages[0].contains("http:// or https://"),
                  qPrintable(recorder_.messages[0]));
 
+        QTest::qWait(50); // the keychain confirms what it keeps
         MainWindow next(SeamsFor(recorder_, Q(dir_->Path())));
         recorder_.nextForwarding = std::nullopt;
+        QTest::qWait(50); // the password comes from the keychain
         Find<QAction>(&next, "forwardFramesAction")->trigger();
         QVERIFY(recorder_.forwardingOffered.back() == chosen); // the refused one was not taken
+        QVERIFY(testing::ReadText(*dir_ / "settings.ini").find("secret") == std::string::npos);
     }
 
     void forwardDialogKeepsThePasswordOutOfSight() {
