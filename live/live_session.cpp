@@ -1,6 +1,6 @@
 #include "live/live_session.h"
 
-#include "export/export_paths.h"
+#include "platform/file_access.h"
 
 #include <chrono>
 
