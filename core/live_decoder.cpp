@@ -10,14 +10,11 @@
 
 namespace tarvolin {
 
-LiveDecoder::LiveDecoder(ProgramState& state, const LiveDecodeOptions& options)
+LiveDecoder::LiveDecoder(ProgramState& state, const ReadOptions& options)
     : merge_(options.mergeDuplicates ? std::optional<MergeFilter>(std::in_place) : std::nullopt),
-      handler_(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr, state.records,
-               merge_ ? &*merge_ : nullptr),
+      handler_(ReadingHandler(state, options, merge_ ? &*merge_ : nullptr)),
       reader_([this](std::span<const std::uint8_t> content) { OnFrame(content); },
-              kMaxFrameLength) {
-    handler_.SetReceivedFrameSink(options.receivedFrame);
-}
+              kMaxFrameLength) {}
 
 void LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
                        std::vector<std::uint8_t>& recording) {

@@ -48,9 +48,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         if (options.beforeLog && !options.beforeLog(path)) {
             break;
         }
-        FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
-                             state.records, merge ? &*merge : nullptr);
-        handler.SetReceivedFrameSink(options.receivedFrame);
+        FrameHandler handler = ReadingHandler(state, options, merge ? &*merge : nullptr);
         const LogReadResult result = ReadLog(path, handler, options.progress);
         report.stats += handler.Stats();
         if (result.opened) {
