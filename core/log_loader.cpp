@@ -29,9 +29,9 @@ std::vector<std::string> SortLogPaths(std::vector<std::string> paths) {
 
 LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
                     const LoadOptions& options) {
-    state.records.Reset();
-    state.logFilesRead.clear();
-    state.selectedFiles = SortLogPaths(std::move(chosenPaths));
+    std::vector<std::string> logs = SortLogPaths(std::move(chosenPaths));
+    std::string firstLog = logs.empty() ? std::string{} : logs.front();
+    state.BeginSource(std::move(logs), std::move(firstLog));
     return LoadSelectedLogs(state, options);
 }
 

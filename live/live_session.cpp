@@ -48,15 +48,13 @@ bool LiveSession::Start(std::string& error) {
     if (!options_.recordingPath.empty() && !recording_.Open(options_.recordingPath, error)) {
         return false;
     }
-    state_.records.Reset();
-    state_.logFilesRead.clear();
-    state_.selectedFiles.clear();
-    state_.currentLogPath =
-        options_.recordingPath.empty() ? options_.logPath : options_.recordingPath;
-    if (!options_.recordingPath.empty()) {
-        state_.selectedFiles.push_back(options_.recordingPath);
+    const std::string& recording = options_.recordingPath;
+    if (recording.empty()) {
+        state_.BeginSource({}, options_.logPath);
+    } else {
+        state_.BeginSource({recording}, recording);
         // The exports of the session never replace its own recording.
-        if (const auto id = FileIdOf(options_.recordingPath)) {
+        if (const auto id = FileIdOf(recording)) {
             state_.logFilesRead.push_back(*id);
         }
     }
