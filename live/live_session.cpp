@@ -1,18 +1,9 @@
 #include "live/live_session.h"
 
+#include "platform/clock.h"
 #include "platform/file_access.h"
 
-#include <chrono>
-
 namespace tarvolin {
-namespace {
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 LiveSession::LiveSession(ProgramState& state, LiveSessionOptions options, QObject* parent)
     : QObject(parent), state_(state), options_(std::move(options)),
