@@ -1,8 +1,8 @@
 #include "app/tool_report.h"
 
 #include "core/log_loader.h"
-#include "core/mission_time.h"
 #include "core/record_texts.h"
+#include "core/time_text.h"
 #include "platform/decimal_separator.h"
 #include "platform/utf8_path.h"
 

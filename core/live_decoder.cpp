@@ -2,11 +2,10 @@
 
 #include "core/kiss_bytes.h"
 #include "core/kiss_writer.h"
+#include "core/time_text.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
 
 namespace tarvolin {
 
@@ -56,17 +55,7 @@ void LiveDecoder::Pass(std::span<const std::uint8_t> content) {
 }
 
 std::string DefaultRecordingName(std::int64_t nowMs) {
-    using namespace std::chrono;
-    const sys_time<milliseconds> time{milliseconds(nowMs)};
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{floor<minutes>(time - day)};
-    std::array<char, 64> name{};
-    std::snprintf(name.data(), name.size(), "live-%04d%02u%02u-%02ld%02ld.kss",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
-                  static_cast<long>(clock.minutes().count()));
-    return name.data();
+    return "live-" + UtcMinuteText(nowMs) + ".kss";
 }
 
 } // namespace tarvolin

@@ -1,6 +1,6 @@
 #include "live/sids_request.h"
 
-#include "export/json_lines.h"
+#include "core/time_text.h"
 
 namespace tarvolin {
 namespace {
