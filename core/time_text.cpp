@@ -2,6 +2,7 @@
 
 #include "core/mission_time.h"
 
+#include <algorithm>
 #include <charconv>
 #include <string_view>
 
@@ -10,49 +11,67 @@ namespace {
 
 constexpr std::int64_t kMillisecondsPerSecond = 1000;
 
-// value in at least width digits, zeros first (a minus sign counts in the width).
-void AppendNumber(std::string& out, int value, int width) {
+// Writes value at out in at least width digits, zeros first (a minus sign counts in the width);
+// returns the count of characters written, at most 12.
+std::size_t PutNumber(char* out, int value, int width) {
+    if (value >= 0 && value < 100 && width == 2) { // the usual case, kept short: the CSV's times
+        out[0] = static_cast<char>('0' + value / 10);
+        out[1] = static_cast<char>('0' + value % 10);
+        return 2;
+    }
+    char* at = out;
+    auto magnitude = static_cast<unsigned>(value);
     if (value < 0) {
-        out.push_back('-');
-        value = -value;
+        *at++ = '-';
+        magnitude = 0U - magnitude;
         --width;
     }
-    char digits[12];
-    const char* end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    const auto length = static_cast<int>(end - digits);
-    if (length < width) {
-        out.append(static_cast<std::size_t>(width - length), '0');
+    char digits[10];
+    const char* end = std::to_chars(digits, digits + sizeof digits, magnitude).ptr;
+    for (auto length = static_cast<int>(end - digits); length < width; ++length) {
+        *at++ = '0';
     }
-    out.append(digits, static_cast<std::size_t>(length));
+    at = std::copy(static_cast<const char*>(digits), end, at);
+    return static_cast<std::size_t>(at - out);
+}
+
+void AppendNumber(std::string& out, int value, int width) {
+    char text[12];
+    out.append(text, PutNumber(text, value, width));
 }
 
 // Writes the parts of time as the pattern places them: Y the year in four digits; M, D, h, m, s
 // the month, day, hour, minute and second in two; every other character as it stands.
 void AppendDateTime(std::string& out, const DateTime& time, std::string_view pattern) {
-    for (const char c : pattern) {
+    // Formed in place and appended once: the CSV file forms one for each of 50,000 records.
+    constexpr std::size_t kMaxPattern = 16;
+    char text[kMaxPattern * 12];
+    std::size_t length = 0;
+    for (const char c : pattern.substr(0, kMaxPattern)) {
         switch (c) {
         case 'Y':
-            AppendNumber(out, time.year, 4);
+            length += PutNumber(text + length, time.year, 4);
             break;
         case 'M':
-            AppendNumber(out, time.month, 2);
+            length += PutNumber(text + length, time.month, 2);
             break;
         case 'D':
-            AppendNumber(out, time.day, 2);
+            length += PutNumber(text + length, time.day, 2);
             break;
         case 'h':
-            AppendNumber(out, time.hour, 2);
+            length += PutNumber(text + length, time.hour, 2);
             break;
         case 'm':
-            AppendNumber(out, time.minute, 2);
+            length += PutNumber(text + length, time.minute, 2);
             break;
         case 's':
-            AppendNumber(out, time.second, 2);
+            length += PutNumber(text + length, time.second, 2);
             break;
         default:
-            out.push_back(c);
+            text[length++] = c;
         }
     }
+    out.append(text, length);
 }
 
 std::string DateTimeText(const DateTime& time, std::string_view pattern) {
