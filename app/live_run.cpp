@@ -4,14 +4,14 @@
 #include "export/csv_export.h"
 #include "export/json_lines.h"
 #include "live/live_service.h"
+#include "platform/clock.h"
 #include "platform/decimal_separator.h"
+#include "platform/stop_signals.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
 #include <cerrno>
-#include <chrono>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,20 +20,6 @@
 
 namespace tarvolin {
 namespace {
-
-// SIGINT and SIGTERM end the session through the event loop: the handler only writes a byte to
-// a pipe that the loop watches.
-int gSignalPipe[2] = {-1, -1};
-
-void OnStopSignal(int) {
-    const char byte = 1;
-    [[maybe_unused]] const ssize_t ignored = ::write(gSignalPipe[1], &byte, 1);
-}
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 // Prints the records that arrived since the last call, each on its own line, and flushes them
 // so that a pipe gets them at once.
@@ -186,14 +172,15 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
             end();
         });
 
-    if (::pipe(gSignalPipe) != 0) {
-        Say(std::string("cannot watch for signals: ") + std::strerror(errno));
+    // SIGINT and SIGTERM end the session through the event loop.
+    if (!WatchStopSignals(error)) {
+        Say(error);
         return 1;
     }
-    QSocketNotifier stopNotifier(gSignalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(gSignalPipe[0], &byte, 1);
+        [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
         if (!ending) {
             end();
             return;
@@ -207,8 +194,6 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         }
         QCoreApplication::quit();
     });
-    std::signal(SIGINT, OnStopSignal);
-    std::signal(SIGTERM, OnStopSignal);
 
     if (!printer.PrintHeader()) {
         Say(std::string("write error: ") + std::strerror(errno));
@@ -222,8 +207,8 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         QCoreApplication::exec();
     }
     end(); // the loop also ends when the session could not run at all
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    stopNotifier.setEnabled(false);
+    StopWatchingSignals();
 
     const LogStats& stats = session.Decoder().Stats();
     if (!session.Status().everConnected) {

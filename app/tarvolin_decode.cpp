@@ -6,7 +6,6 @@
 #include "app/tool_forward.h"
 #include "app/tool_report.h"
 #include "core/log_loader.h"
-#include "core/mission_time.h"
 #include "core/record_texts.h"
 #include "export/export_commands.h"
 #include "export/json_lines.h"

@@ -1,9 +1,10 @@
 #include "app/tool_report.h"
 
 #include "core/log_loader.h"
-#include "core/mission_time.h"
 #include "core/record_texts.h"
+#include "core/time_text.h"
 #include "platform/decimal_separator.h"
+#include "platform/utf8_path.h"
 
 #include <climits>
 #include <filesystem>
@@ -19,11 +20,8 @@ unsigned long long Count(std::uint64_t n) {
 
 std::string AbsolutePath(const std::string& path) {
     std::error_code error;
-    // Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
-    const std::u8string absolute =
-        std::filesystem::absolute(std::u8string(path.begin(), path.end()), error).u8string();
-    return error || absolute.size() >= PATH_MAX ? path
-                                                : std::string(absolute.begin(), absolute.end());
+    const std::string absolute = Utf8FromPath(std::filesystem::absolute(PathFromUtf8(path), error));
+    return error || absolute.size() >= PATH_MAX ? path : absolute;
 }
 
 void ToolOutput::PrintSummary(const std::string& firstLine, const LogStats& stats,

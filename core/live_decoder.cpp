@@ -2,22 +2,18 @@
 
 #include "core/kiss_bytes.h"
 #include "core/kiss_writer.h"
+#include "core/time_text.h"
 
 #include <algorithm>
 #include <array>
-#include <chrono>
-#include <cstdio>
 
 namespace tarvolin {
 
-LiveDecoder::LiveDecoder(ProgramState& state, const LiveDecodeOptions& options)
+LiveDecoder::LiveDecoder(ProgramState& state, const ReadOptions& options)
     : merge_(options.mergeDuplicates ? std::optional<MergeFilter>(std::in_place) : std::nullopt),
-      handler_(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr, state.records,
-               merge_ ? &*merge_ : nullptr),
+      handler_(ReadingHandler(state, options, merge_ ? &*merge_ : nullptr)),
       reader_([this](std::span<const std::uint8_t> content) { OnFrame(content); },
-              kMaxFrameLength) {
-    handler_.SetReceivedFrameSink(options.receivedFrame);
-}
+              kMaxFrameLength) {}
 
 void LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
                        std::vector<std::uint8_t>& recording) {
@@ -59,17 +55,7 @@ void LiveDecoder::Pass(std::span<const std::uint8_t> content) {
 }
 
 std::string DefaultRecordingName(std::int64_t nowMs) {
-    using namespace std::chrono;
-    const sys_time<milliseconds> time{milliseconds(nowMs)};
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{floor<minutes>(time - day)};
-    std::array<char, 64> name{};
-    std::snprintf(name.data(), name.size(), "live-%04d%02u%02u-%02ld%02ld.kss",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long>(clock.hours().count()),
-                  static_cast<long>(clock.minutes().count()));
-    return name.data();
+    return "live-" + UtcMinuteText(nowMs) + ".kss";
 }
 
 } // namespace tarvolin

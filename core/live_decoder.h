@@ -5,6 +5,7 @@
 #include "core/log_stats.h"
 #include "core/merge_filter.h"
 #include "core/program_state.h"
+#include "core/read_options.h"
 
 #include <cstdint>
 #include <optional>
@@ -13,13 +14,6 @@
 #include <vector>
 
 namespace tarvolin {
-
-// How a live session treats its frames; the same choices as a load of logs.
-struct LiveDecodeOptions {
-    bool listFrames = true;
-    bool mergeDuplicates = false;
-    FrameHandler::ReceivedFrameSink receivedFrame;
-};
 
 // Decodes a KISS byte stream as it arrives from a modem, into the same table and frame list
 // that logs fill, and forms the recording of it: every whole frame as its own KISS frame, each
@@ -32,7 +26,7 @@ class LiveDecoder {
     // it from filling the memory.
     static constexpr std::size_t kMaxFrameLength = std::size_t{64} * 1024;
 
-    LiveDecoder(ProgramState& state, const LiveDecodeOptions& options);
+    LiveDecoder(ProgramState& state, const ReadOptions& options);
     LiveDecoder(const LiveDecoder&) = delete;
     LiveDecoder& operator=(const LiveDecoder&) = delete;
 

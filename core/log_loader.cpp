@@ -29,9 +29,9 @@ std::vector<std::string> SortLogPaths(std::vector<std::string> paths) {
 
 LoadReport OpenLogs(ProgramState& state, std::vector<std::string> chosenPaths,
                     const LoadOptions& options) {
-    state.records.Reset();
-    state.logFilesRead.clear();
-    state.selectedFiles = SortLogPaths(std::move(chosenPaths));
+    std::vector<std::string> logs = SortLogPaths(std::move(chosenPaths));
+    std::string firstLog = logs.empty() ? std::string{} : logs.front();
+    state.BeginSource(std::move(logs), std::move(firstLog));
     return LoadSelectedLogs(state, options);
 }
 
@@ -48,9 +48,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         if (options.beforeLog && !options.beforeLog(path)) {
             break;
         }
-        FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
-                             state.records, merge ? &*merge : nullptr);
-        handler.SetReceivedFrameSink(options.receivedFrame);
+        FrameHandler handler = ReadingHandler(state, options, merge ? &*merge : nullptr);
         const LogReadResult result = ReadLog(path, handler, options.progress);
         report.stats += handler.Stats();
         if (result.opened) {

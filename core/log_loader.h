@@ -3,6 +3,7 @@
 #include "core/log_file.h"
 #include "core/log_stats.h"
 #include "core/program_state.h"
+#include "core/read_options.h"
 
 #include <cstdint>
 #include <functional>
@@ -25,13 +26,8 @@ struct LoadReport {
     bool stopped = false; // the progress callback stopped the load; what was read stays
 };
 
-// How a load runs, and what a front end does around each log.
-struct LoadOptions {
-    // Whether frames are kept in the frame list (only the HEX export needs them).
-    bool listFrames = true;
-    // Whether samples and frames that the table and the list hold already are left out (for the
-    // logs of several stations that heard the same passes).
-    bool mergeDuplicates = false;
+// How a load reads its frames, and what a front end does around each log.
+struct LoadOptions : ReadOptions {
     // Just before a log is read, after currentLogPath was set to it; false stops the loading
     // there (the program is being closed).
     std::function<bool(const std::string& path)> beforeLog;
@@ -40,8 +36,6 @@ struct LoadOptions {
     // While a log is read (see ReadProgress); false stops the loading within that log, after
     // which afterLog still runs for it.
     ReadProgress progress;
-    // Every data frame with a known reception time (see FrameHandler::SetReceivedFrameSink).
-    FrameHandler::ReceivedFrameSink receivedFrame;
 };
 
 // One Open command for a made choice: empties the record table, keeps the sorted choice as

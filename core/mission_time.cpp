@@ -1,6 +1,7 @@
 #include "core/mission_time.h"
 
 #include <chrono>
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -18,20 +19,19 @@ constexpr std::int64_t kFirstDay =
 constexpr std::int64_t kLastDay =
     (sys_days{year_month_day{9999y / std::chrono::December / 31}} - kMissionEpoch).count();
 
-} // namespace
-
-std::optional<DateTime> MissionTimeToDate(std::int64_t seconds) {
-    // Floor division, so negative times fall on the day before the epoch.
+// Floor division, so negative times fall on the day before the epoch.
+std::pair<std::int64_t, std::int64_t> DayAndSecondOfDay(std::int64_t seconds) {
     std::int64_t dayNumber = seconds / kSecondsPerDay;
     std::int64_t secondOfDay = seconds % kSecondsPerDay;
     if (secondOfDay < 0) {
         secondOfDay += kSecondsPerDay;
         --dayNumber;
     }
-    if (dayNumber < kFirstDay || dayNumber > kLastDay) {
-        return std::nullopt;
-    }
-    const year_month_day date{kMissionEpoch + days{dayNumber}};
+    return {dayNumber, secondOfDay};
+}
+
+DateTime DateTimeOf(sys_days day, std::int64_t secondOfDay) {
+    const year_month_day date{day};
     return DateTime{static_cast<int>(date.year()),
                     static_cast<int>(static_cast<unsigned>(date.month())),
                     static_cast<int>(static_cast<unsigned>(date.day())),
@@ -40,40 +40,19 @@ std::optional<DateTime> MissionTimeToDate(std::int64_t seconds) {
                     static_cast<int>(secondOfDay % 60)};
 }
 
-void AppendRecordTimeText(std::string& out, std::int64_t seconds) {
-    const auto date = MissionTimeToDate(seconds);
-    if (!date) {
-        return;
+} // namespace
+
+std::optional<DateTime> MissionTimeToDate(std::int64_t seconds) {
+    const auto [dayNumber, secondOfDay] = DayAndSecondOfDay(seconds);
+    if (dayNumber < kFirstDay || dayNumber > kLastDay) {
+        return std::nullopt;
     }
-    char text[19];
-    const auto two = [&text](int at, int value) {
-        text[at] = static_cast<char>('0' + value / 10);
-        text[at + 1] = static_cast<char>('0' + value % 10);
-    };
-    two(0, date->day);
-    text[2] = '.';
-    two(3, date->month);
-    text[5] = '.';
-    two(6, date->year / 100);
-    two(8, date->year % 100);
-    text[10] = ' ';
-    two(11, date->hour);
-    text[13] = ':';
-    two(14, date->minute);
-    text[16] = ':';
-    two(17, date->second);
-    out.append(text, sizeof text);
+    return DateTimeOf(kMissionEpoch + days{dayNumber}, secondOfDay);
 }
 
-std::string RecordTimeText(std::int64_t seconds) {
-    std::string text;
-    AppendRecordTimeText(text, seconds);
-    return text;
-}
-
-std::string TimeOfDayText(std::int64_t seconds) {
-    const std::string text = RecordTimeText(seconds);
-    return text.size() == 19 ? text.substr(11) : std::string{};
+DateTime UtcDateTime(std::int64_t unixSeconds) {
+    const auto [dayNumber, secondOfDay] = DayAndSecondOfDay(unixSeconds);
+    return DateTimeOf(sys_days{days{dayNumber}}, secondOfDay);
 }
 
 } // namespace tarvolin

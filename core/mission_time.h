@@ -2,7 +2,6 @@
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 namespace tarvolin {
 
@@ -16,14 +15,13 @@ inline constexpr std::int64_t kMissionEpochUnixSeconds = 946684800;
 // Empty when the date falls outside the years 100 to 9999, which a date can hold.
 std::optional<DateTime> MissionTimeToDate(std::int64_t seconds);
 
-// "dd.mm.yyyy hh:nn:ss", 19 characters, the time of day at characters 12 to 19; empty when the
-// date cannot be formed. Independent of regional settings.
-std::string RecordTimeText(std::int64_t seconds);
-
-// The same text appended to out (nothing when the date cannot be formed).
-void AppendRecordTimeText(std::string& out, std::int64_t seconds);
-
-// Characters 12 to 19 of RecordTimeText: the time of day "hh:nn:ss".
-std::string TimeOfDayText(std::int64_t seconds);
+// The date and time of day in UTC of seconds since 1970 (no leap seconds), for the times the
+// program meets: the years 0 to 9999 (a frame file's four-digit year, a stamp's year 9999 at
+// most).
+DateTime UtcDateTime(std::int64_t unixSeconds);
 
 } // namespace tarvolin
+
+// The texts of times moved to time_text.h; this keeps the window's files that take them from here
+// compiling until they include it.
+#include "core/time_text.h"

@@ -6,6 +6,7 @@
 #include "platform/file_id.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -19,6 +20,16 @@ struct ProgramState {
     std::vector<std::string> selectedFiles;
     std::string currentLogPath;
     std::vector<FileId> logFilesRead; // every log opened by the last load; no export replaces one
+
+    // A new source begins (an Open of logs, a live session): the record table and the logs read
+    // are emptied, the source's logs become selectedFiles and logPath names it. The frame list
+    // goes on.
+    void BeginSource(std::vector<std::string> logs, std::string logPath) {
+        records.Reset();
+        logFilesRead.clear();
+        selectedFiles = std::move(logs);
+        currentLogPath = std::move(logPath);
+    }
 };
 
 } // namespace tarvolin

@@ -1,6 +1,6 @@
 #include "core/record_texts.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "core/value_text.h"
 
 namespace tarvolin {
@@ -43,12 +43,7 @@ RecordTexts RecordDisplayTexts(const TlmRecord& record, char decimalSeparator) {
 
 std::string ReceptionTimeText(std::optional<std::int64_t> receivedMs) {
     if (receivedMs) {
-        // Whole seconds, rounded down also before 1970.
-        std::int64_t seconds = *receivedMs / 1000;
-        if (*receivedMs % 1000 < 0) {
-            --seconds;
-        }
-        const std::string time = RecordTimeText(seconds - kMissionEpochUnixSeconds);
+        const std::string time = UtcDateTimeText(*receivedMs);
         if (!time.empty()) {
             return "received " + time + " UTC";
         }

@@ -1,7 +1,7 @@
 #include "export/csv_export.h"
 
 #include "core/channels.h"
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "core/value_text.h"
 
 namespace tarvolin {

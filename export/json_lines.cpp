@@ -1,11 +1,9 @@
 #include "export/json_lines.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 
 #include <array>
 #include <charconv>
-#include <chrono>
-#include <cstdio>
 #include <nlohmann/json.hpp>
 
 namespace tarvolin {
@@ -21,31 +19,7 @@ constexpr std::array<const char*, kChannelCount> kKeys{"sequence",
                                                        "eps_temp_c",
                                                        "battery_temp_c"};
 
-std::string IsoMissionTime(std::int32_t seconds) {
-    const auto date = MissionTimeToDate(seconds);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02dT%02d:%02d:%02dZ", date->year, date->month,
-                  date->day, date->hour, date->minute, date->second);
-    return text;
-}
-
 } // namespace
-
-std::string IsoUtcMilliseconds(std::int64_t unixMilliseconds) {
-    using namespace std::chrono;
-    const sys_time<milliseconds> time{milliseconds{unixMilliseconds}};
-    const auto day = floor<days>(time);
-    const year_month_day date{day};
-    const hh_mm_ss clock{time - day};
-    char text[40];
-    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02lld:%02lld:%02lld.%03lldZ",
-                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
-                  static_cast<unsigned>(date.day()), static_cast<long long>(clock.hours().count()),
-                  static_cast<long long>(clock.minutes().count()),
-                  static_cast<long long>(clock.seconds().count()),
-                  static_cast<long long>(clock.subseconds().count()));
-    return text;
-}
 
 std::string JsonString(std::string_view text) {
     return nlohmann::json(std::string(text))

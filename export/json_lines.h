@@ -21,7 +21,4 @@ std::string JsonLine(const TlmRecord& record, std::int32_t recordNumber, std::st
 // A text as a JSON string, quotes included; bytes that are not UTF-8 become U+FFFD.
 std::string JsonString(std::string_view text);
 
-// "2024-09-05T06:24:24.123Z" for milliseconds since 1970 UTC.
-std::string IsoUtcMilliseconds(std::int64_t unixMilliseconds);
-
 } // namespace tarvolin

@@ -4,6 +4,7 @@
 #include "platform/atomic_file.h"
 #include "platform/file_access.h"
 #include "platform/user_folders.h"
+#include "platform/utf8_path.h"
 
 #include <cerrno>
 #include <chrono>
@@ -18,11 +19,6 @@ namespace tarvolin {
 namespace {
 
 constexpr std::size_t kKeyLength = 32;
-
-// Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
-std::filesystem::path FileSystemPath(const std::string& path) {
-    return std::u8string(path.begin(), path.end());
-}
 
 bool IsKey(std::string_view line) {
     return line.size() == kKeyLength &&
@@ -114,7 +110,7 @@ std::optional<ReceivedFrame> FrameOfFirstFormLine(std::string_view line) {
 
 // Whether an append starts a line of its own: the file is missing, empty or ends with one.
 bool EndsWithNewline(const std::string& path) {
-    std::ifstream file(FileSystemPath(path), std::ios::binary | std::ios::ate);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary | std::ios::ate);
     if (!file || file.tellg() <= 0) {
         return true;
     }
@@ -127,7 +123,7 @@ bool EndsWithNewline(const std::string& path) {
 } // namespace
 
 ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
-    std::ifstream file(FileSystemPath(path_), std::ios::binary);
+    std::ifstream file(PathFromUtf8(path_), std::ios::binary);
     if (!file) {
         if (errno != ENOENT) {
             error_ = path_ + " could not be read: " + std::strerror(errno);
@@ -179,7 +175,7 @@ void ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
 
 bool ForwardLedger::Add(const std::string& key) {
     std::error_code ignored;
-    std::filesystem::create_directories(FileSystemPath(path_).parent_path(), ignored);
+    std::filesystem::create_directories(PathFromUtf8(path_).parent_path(), ignored);
     // A line that an earlier append left without its end (a full disk) is ended first, so the
     // new key is not glued to it.
     const std::string line = (EndsWithNewline(path_) ? "" : "\n") + key + "\n";

@@ -1,18 +1,9 @@
 #include "live/live_session.h"
 
-#include "export/export_paths.h"
-
-#include <chrono>
+#include "platform/clock.h"
+#include "platform/file_access.h"
 
 namespace tarvolin {
-namespace {
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
-
-} // namespace
 
 LiveSession::LiveSession(ProgramState& state, LiveSessionOptions options, QObject* parent)
     : QObject(parent), state_(state), options_(std::move(options)),
@@ -48,15 +39,13 @@ bool LiveSession::Start(std::string& error) {
     if (!options_.recordingPath.empty() && !recording_.Open(options_.recordingPath, error)) {
         return false;
     }
-    state_.records.Reset();
-    state_.logFilesRead.clear();
-    state_.selectedFiles.clear();
-    state_.currentLogPath =
-        options_.recordingPath.empty() ? options_.logPath : options_.recordingPath;
-    if (!options_.recordingPath.empty()) {
-        state_.selectedFiles.push_back(options_.recordingPath);
+    const std::string& recording = options_.recordingPath;
+    if (recording.empty()) {
+        state_.BeginSource({}, options_.logPath);
+    } else {
+        state_.BeginSource({recording}, recording);
         // The exports of the session never replace its own recording.
-        if (const auto id = FileIdOf(options_.recordingPath)) {
+        if (const auto id = FileIdOf(recording)) {
             state_.logFilesRead.push_back(*id);
         }
     }

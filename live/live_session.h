@@ -24,7 +24,7 @@ struct LiveSessionOptions {
     // the exports (the recording, or a name in the current folder).
     std::string recordingPath;
     std::string logPath;
-    LiveDecodeOptions decode;
+    ReadOptions decode;
 };
 
 // One live session: a KISS link whose bytes are decoded into the program state as they arrive

@@ -1,6 +1,6 @@
 #include "live/sids_request.h"
 
-#include "export/json_lines.h"
+#include "core/time_text.h"
 
 // Header-only, so that the key needs no library at run time.
 #define XXH_INLINE_ALL

@@ -2,8 +2,8 @@
 
 #include "core/kiss_writer.h"
 #include "core/mission_time.h"
+#include "core/time_text.h"
 
-#include <cstdio>
 #include <optional>
 
 #include <algorithm>
@@ -186,12 +186,8 @@ std::string BuildSampleFrameFile(const SampleLogOptions& options) {
     std::string text;
     for (const SampleFrame& frame : SampleFrames(options)) {
         // Beacons are heard at the time of the frame after them; the file has a time a line.
-        const auto date =
-            MissionTimeToDate(frame.receivedMissionTime.value_or(options.firstSampleTime));
-        char time[24];
-        std::snprintf(time, sizeof time, "%04d-%02d-%02d %02d:%02d:%02d|", date->year, date->month,
-                      date->day, date->hour, date->minute, date->second);
-        text += time;
+        text += FrameFileTimeText(frame.receivedMissionTime.value_or(options.firstSampleTime));
+        text += "|";
         for (std::size_t i = 1; i < frame.content.size(); ++i) {
             text += "0123456789ABCDEF"[frame.content[i] >> 4];
             text += "0123456789ABCDEF"[frame.content[i] & 0x0F];

@@ -1,5 +1,7 @@
 #include "ui/config.h"
 
+#include "platform/utf8_path.h"
+
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
@@ -61,9 +63,7 @@ void ReadConfig(const std::string& path, Config& config) {
     // A settings file is small; reading at most this much keeps a wrong file from stalling
     // start-up.
     constexpr std::size_t kMaxConfigBytes = std::size_t{1} << 20;
-    // Through char8_t, so that Windows takes the path as UTF-8, not in its ANSI code page.
-    std::ifstream file(std::filesystem::path(std::u8string(path.begin(), path.end())),
-                       std::ios::binary);
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
     if (!file) {
         return;
     }

@@ -1,7 +1,7 @@
 #include "ui/live_status.h"
 
 #include "core/live_decoder.h"
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "live/kiss_link.h"
 
 namespace tarvolin {
@@ -34,8 +34,7 @@ std::string LiveStatusText(const std::string& linkState, const LiveCounts& count
     std::string text = Count(static_cast<std::uint64_t>(counts.records), "record", "records") +
                        ", " + Count(counts.frames, "frame", "frames");
     if (counts.lastFrameMs > 0) {
-        const std::int64_t seconds = counts.lastFrameMs / 1000 - kMissionEpochUnixSeconds;
-        text += ", last " + TimeOfDayText(seconds) + " UTC";
+        text += ", last " + UtcTimeOfDayText(counts.lastFrameMs) + " UTC";
     }
     text += " — " + linkState;
     if (counts.recordsDropped > 0) {

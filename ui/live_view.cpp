@@ -1,6 +1,7 @@
 #include "ui/live_view.h"
 
 #include "core/live_decoder.h"
+#include "platform/clock.h"
 #include "ui/live_status.h"
 #include "ui/qt_helpers.h"
 
@@ -9,8 +10,6 @@
 #include <QFileInfo>
 #include <QTimer>
 
-#include <chrono>
-
 namespace tarvolin {
 namespace {
 
@@ -18,11 +17,6 @@ namespace {
 // table) at most a few times a second.
 constexpr int kViewIntervalMs = 20;
 constexpr int kChartIntervalMs = 250;
-
-std::int64_t NowMs() {
-    using namespace std::chrono;
-    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
-}
 
 QTimer* SingleShotTimer(QObject* parent, int intervalMs) {
     auto* timer = new QTimer(parent);

@@ -123,6 +123,72 @@ TEST(Tool, JsonLinesOfMergedStationsParse) {
     EXPECT_EQ(std::system(check.c_str()), 0) << run.out.substr(0, 400);
 }
 
+// Each record names the log it came from, also where one log ends and the next begins, after a
+// log that added no records (none in it, or all merged away).
+TEST(Tool, JsonLinesNameEachRecordsOwnLog) {
+    using testing::Bytes;
+    const Bytes first = testing::WodFrame(1, 1000);
+    const Bytes second = testing::WodFrame(2, 5000);
+    const Bytes beacon = testing::Hex("C0 00 41 C0");
+    struct Case {
+        const char* name;
+        std::vector<std::pair<std::string, Bytes>> logs;
+        bool merge;
+        std::vector<std::string> logOfRecord; // each log's name once per record it gave
+    };
+    const auto times = [](int count, const std::string& log) {
+        return std::vector<std::string>(static_cast<std::size_t>(count), log);
+    };
+    const auto concat = [](std::vector<std::string> a, const std::vector<std::string>& b) {
+        a.insert(a.end(), b.begin(), b.end());
+        return a;
+    };
+    const Case cases[] = {
+        {"two logs",
+         {{"a.kss", first}, {"b.kss", second}},
+         false,
+         concat(times(29, "a.kss"), times(29, "b.kss"))},
+        {"a log without records between",
+         {{"a.kss", first}, {"b.kss", beacon}, {"c.kss", second}},
+         false,
+         concat(times(29, "a.kss"), times(29, "c.kss"))},
+        {"a log without records first",
+         {{"a.kss", beacon}, {"b.kss", second}},
+         false,
+         times(29, "b.kss")},
+        {"a log merged away between",
+         {{"a.kss", first}, {"b.kss", first}, {"c.kss", second}},
+         true,
+         concat(times(29, "a.kss"), times(29, "c.kss"))},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        std::vector<std::string> args{"--jsonl", "--quiet"};
+        if (c.merge) {
+            args.emplace_back("--merge");
+        }
+        for (const auto& [name, log] : c.logs) {
+            testing::WriteBytes(dir / name, log);
+            args.push_back(name);
+        }
+        const ToolRun run = RunTool(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        std::vector<std::string> logOfRecord;
+        for (std::size_t at = 0, end; (end = run.out.find('\n', at)) != std::string::npos;
+             at = end + 1) {
+            const std::string line = run.out.substr(at, end - at);
+            const std::string key = ",\"log\":\"" + dir.Path() + "/";
+            const std::size_t log = line.rfind(key);
+            ASSERT_NE(log, std::string::npos) << line;
+            ASSERT_TRUE(line.ends_with("\"}")) << line;
+            logOfRecord.push_back(
+                line.substr(log + key.size(), line.size() - 2 - (log + key.size())));
+        }
+        EXPECT_EQ(logOfRecord, c.logOfRecord);
+    }
+}
+
 TEST(Tool, BadUsageHelpAndVersion) {
     testing::TempDir dir;
     Logs(dir);

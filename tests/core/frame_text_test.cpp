@@ -114,12 +114,16 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
                              "\n"                         // empty
                              "2024-09-05 06:31:00|00ZZ\n" // not hex
                              "2024-09-05 06:32:00|\n"     // no frame
+                             "2024-09-05 24:00:00|00A1\n" // no such hour
+                             "2024-09-05 23:60:00|00A1\n" // no such minute
+                             "2024-09-05 23:59:60|00A1\n" // no such second
+                             "2024-09-05 23:59:59|00A1\n" // the day's last second
                              "2024-09-05 06:33:10|" +
                              lowerCase; // no line end at the end
     testing::WriteBytes(dir_ / "frames.txt", Bytes(text.begin(), text.end()));
     const LogStats stats = Read("frames.txt");
-    EXPECT_EQ(stats.framesListed, 2u);
-    EXPECT_EQ(stats.linesSkipped, 4u);
+    EXPECT_EQ(stats.framesListed, 3u);
+    EXPECT_EQ(stats.linesSkipped, 7u);
     ASSERT_EQ(state_.records.RecordCount(), 58);
     EXPECT_EQ(state_.records.Slot(1).receivedMs, 1725517464000);
     EXPECT_EQ(state_.records.Slot(30).receivedMs, 1725517990000);

@@ -1,5 +1,6 @@
 #include "core/kiss_reader.h"
 
+#include "core/frame_buffer.h"
 #include "core/kiss_bytes.h"
 #include "core/log_file.h"
 
@@ -56,76 +57,120 @@ TEST_P(KissFraming, ListsUnescapesAndFillsTheBuffer) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, KissFraming,
-    ::testing::Values(
-        FramingCase{"plain", Hex("C0 00 41 C0"), {"C0 00 41 C0"}, 2, Hex("00 41")},
-        FramingCase{
-            "escapes", Hex("C0 00 DB DC DB DD C0"), {"C0 00 DB DC DB DD C0"}, 3, Hex("00 C0 DB")},
-        FramingCase{"escaped FESC then plain byte",
-                    Hex("C0 00 DB DD DC C0"),
-                    {"C0 00 DB DD DC C0"},
-                    3,
-                    Hex("00 DB DC")},
-        FramingCase{"FESC before another byte stays",
-                    Hex("C0 00 DB 41 C0"),
-                    {"C0 00 DB 41 C0"},
-                    3,
-                    Hex("00 DB 41")},
-        FramingCase{"FESC at the end stays", Hex("C0 00 DB C0"), {"C0 00 DB C0"}, 2, Hex("00 DB")},
-        FramingCase{"FESC before FESC TFEND: the pair stays, the TFEND too",
-                    Hex("C0 00 DB DB DC C0"),
-                    {"C0 00 DB DB DC C0"},
-                    4,
-                    Hex("00 DB DB DC")},
-        FramingCase{"FESC before FESC TFESC: all three stay",
-                    Hex("C0 00 DB DB DD C0"),
-                    {"C0 00 DB DB DD C0"},
-                    4,
-                    Hex("00 DB DB DD")},
-        FramingCase{"two untouched FESC pairs, then an escape",
-                    Hex("C0 00 DB DB DB DC C0"),
-                    {"C0 00 DB DB DB DC C0"},
-                    4,
-                    Hex("00 DB DB C0")},
-        FramingCase{"stamp frame is not listed",
-                    Hex("C0 09 01 02 C0 C0 00 41 C0"),
-                    {"C0 00 41 C0"},
-                    2,
-                    Hex("00 41")},
-        FramingCase{"empty frame is listed and keeps the buffer",
-                    Hex("C0 00 41 C0 C0 C0"),
-                    {"C0 00 41 C0", "C0 C0"},
-                    0,
-                    Hex("00 41")},
-        FramingCase{"frames sharing a FEND: only the first is read",
-                    Hex("C0 00 41 C0 00 42 C0 00 43 C0"),
-                    {"C0 00 41 C0"},
-                    2,
-                    Hex("00 41")},
-        FramingCase{"stray bytes first",
-                    Hex("41 C0 00 42 C0 C0 00 43 C0"),
-                    {"C0 00 43 C0"},
-                    2,
-                    Hex("00 43")},
-        FramingCase{"last frame without closing FEND",
-                    Hex("C0 00 41 42"),
-                    {"C0 00 41 42 C0"},
-                    3,
-                    Hex("00 41 42")},
-        FramingCase{"a lone FEND at the end is an empty frame",
-                    Hex("C0 00 41 C0 C0"),
-                    {"C0 00 41 C0", "C0 C0"},
-                    0,
-                    Hex("00 41")},
-        FramingCase{"nothing", Bytes{}, {}, 0, Bytes{}}),
-    [](const auto& param) {
-        std::string name = param.param.name;
-        for (char& c : name) {
-            c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+const FramingCase kFramingCases[] = {
+    FramingCase{"plain", Hex("C0 00 41 C0"), {"C0 00 41 C0"}, 2, Hex("00 41")},
+    FramingCase{
+        "escapes", Hex("C0 00 DB DC DB DD C0"), {"C0 00 DB DC DB DD C0"}, 3, Hex("00 C0 DB")},
+    FramingCase{"escaped FESC then plain byte",
+                Hex("C0 00 DB DD DC C0"),
+                {"C0 00 DB DD DC C0"},
+                3,
+                Hex("00 DB DC")},
+    FramingCase{"FESC before another byte stays",
+                Hex("C0 00 DB 41 C0"),
+                {"C0 00 DB 41 C0"},
+                3,
+                Hex("00 DB 41")},
+    FramingCase{"FESC at the end stays", Hex("C0 00 DB C0"), {"C0 00 DB C0"}, 2, Hex("00 DB")},
+    FramingCase{"FESC before FESC TFEND: the pair stays, the TFEND too",
+                Hex("C0 00 DB DB DC C0"),
+                {"C0 00 DB DB DC C0"},
+                4,
+                Hex("00 DB DB DC")},
+    FramingCase{"FESC before FESC TFESC: all three stay",
+                Hex("C0 00 DB DB DD C0"),
+                {"C0 00 DB DB DD C0"},
+                4,
+                Hex("00 DB DB DD")},
+    FramingCase{"two untouched FESC pairs, then an escape",
+                Hex("C0 00 DB DB DB DC C0"),
+                {"C0 00 DB DB DB DC C0"},
+                4,
+                Hex("00 DB DB C0")},
+    FramingCase{"stamp frame is not listed",
+                Hex("C0 09 01 02 C0 C0 00 41 C0"),
+                {"C0 00 41 C0"},
+                2,
+                Hex("00 41")},
+    FramingCase{"empty frame is listed and keeps the buffer",
+                Hex("C0 00 41 C0 C0 C0"),
+                {"C0 00 41 C0", "C0 C0"},
+                0,
+                Hex("00 41")},
+    FramingCase{"frames sharing a FEND: only the first is read",
+                Hex("C0 00 41 C0 00 42 C0 00 43 C0"),
+                {"C0 00 41 C0"},
+                2,
+                Hex("00 41")},
+    FramingCase{
+        "stray bytes first", Hex("41 C0 00 42 C0 C0 00 43 C0"), {"C0 00 43 C0"}, 2, Hex("00 43")},
+    FramingCase{"last frame without closing FEND",
+                Hex("C0 00 41 42"),
+                {"C0 00 41 42 C0"},
+                3,
+                Hex("00 41 42")},
+    FramingCase{"a lone FEND at the end is an empty frame",
+                Hex("C0 00 41 C0 C0"),
+                {"C0 00 41 C0", "C0 C0"},
+                0,
+                Hex("00 41")},
+    FramingCase{"nothing", Bytes{}, {}, 0, Bytes{}},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, KissFraming, ::testing::ValuesIn(kFramingCases),
+                         [](const auto& param) {
+                             std::string name = param.param.name;
+                             for (char& c : name) {
+                                 c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+                             }
+                             return name;
+                         });
+
+// The reader's buffer and the whole copy that forwarding takes unescape by one rule: over the
+// frames of the framing cases, and over long frames whose escapes stand at the buffer's end.
+TEST(Unescape, TheBufferAndTheWholeCopyAgree) {
+    struct Frame {
+        std::string name;
+        Bytes content;
+        std::optional<Bytes> whole; // the whole copy, where the framing cases do not show it
+    };
+    std::vector<Frame> frames;
+    for (const FramingCase& c : kFramingCases) {
+        KissStreamReader reader([&](std::span<const std::uint8_t> content) {
+            frames.push_back({c.name, {content.begin(), content.end()}, std::nullopt});
+        });
+        reader.Feed(c.input);
+        reader.Finish();
+    }
+    const std::pair<const char*, const char*> tails[] = {
+        {"DB DC 42", "C0 42"}, {"DB DD 42", "DB 42"},          {"DB 41 42", "DB 41 42"},
+        {"DB", "DB"},          {"DB DB DC 42", "DB DB DC 42"}, {"DB DB DD", "DB DB DD"},
+    };
+    for (const std::size_t before : {std::size_t{510}, std::size_t{511}, std::size_t{512}}) {
+        for (const auto& [tail, unescaped] : tails) {
+            Bytes content(before, 0x41);
+            Bytes whole = content;
+            const Bytes tailBytes = Hex(tail);
+            const Bytes unescapedBytes = Hex(unescaped);
+            content.insert(content.end(), tailBytes.begin(), tailBytes.end());
+            whole.insert(whole.end(), unescapedBytes.begin(), unescapedBytes.end());
+            frames.push_back({std::to_string(before) + " bytes, then " + tail, content, whole});
         }
-        return name;
-    });
+    }
+    for (const Frame& frame : frames) {
+        SCOPED_TRACE(frame.name);
+        FrameBuffer buffer;
+        UnescapeFrame(frame.content, buffer);
+        const Bytes whole = UnescapedContent(frame.content);
+        if (frame.whole) {
+            EXPECT_EQ(whole, *frame.whole);
+        }
+        ASSERT_EQ(buffer.length, whole.size());
+        const std::size_t inBuffer = std::min(whole.size(), kFrameBufferSize);
+        EXPECT_TRUE(std::equal(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(inBuffer),
+                               buffer.bytes.begin() + 1));
+    }
+}
 
 TEST(KissReader, LongFramesFillAtMost512BufferBytesAndShorterOnesKeepTheRest) {
     Bytes longContent(600);

@@ -119,6 +119,40 @@ TEST(LiveDecoder, GarbageAndOversizedFramesAreSkippedAndCounted) {
     ExpectSameRecords(run.live->records, run.replay->records);
 }
 
+TEST(LiveDecoder, AFrameUpToTheLengthLimitIsDecodedAndRecordedALongerOneIsSkipped) {
+    struct Case {
+        std::size_t contentLength; // between the FENDs, as it arrives
+        std::int32_t records;
+        std::uint64_t framesListed, oversizedFrames;
+    };
+    const Case cases[] = {{LiveDecoder::kMaxFrameLength, 29, 1, 0},
+                          {LiveDecoder::kMaxFrameLength + 1, 0, 0, 1}};
+    for (const Case& c : cases) {
+        // A whole-orbit-data frame padded at its end to the length.
+        Bytes frame = testing::WodFrame(5, 1000000);
+        frame.pop_back();
+        frame.resize(c.contentLength + 1, 0x41);
+        frame.push_back(0xC0);
+        // Whole, and in two pieces as from a socket.
+        const std::ptrdiff_t cut = 40000;
+        for (const std::vector<Bytes>& pieces :
+             {std::vector<Bytes>{frame},
+              std::vector<Bytes>{Bytes(frame.begin(), frame.begin() + cut),
+                                 Bytes(frame.begin() + cut, frame.end())}}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.contentLength << " bytes in " << pieces.size() << " pieces");
+            const LiveRun run(pieces);
+            EXPECT_EQ(run.live->records.RecordCount(), c.records);
+            EXPECT_EQ(run.stats.framesListed, c.framesListed);
+            EXPECT_EQ(run.oversizedFrames, c.oversizedFrames);
+            // The recording holds what was decoded, and nothing of a skipped frame.
+            EXPECT_EQ(run.recording.empty(), c.framesListed == 0);
+            ExpectSameRecords(run.replay->records, run.live->records);
+            EXPECT_EQ(testing::AllLines(*run.replay), testing::AllLines(*run.live));
+        }
+    }
+}
+
 TEST(LiveDecoder, DefaultRecordingNameCarriesTheStartInUtc) {
     EXPECT_EQ(DefaultRecordingName(kNowMs), "live-20240905-0624.kss");
     EXPECT_EQ(DefaultRecordingName(0), "live-19700101-0000.kss");

@@ -1,6 +1,6 @@
-#include "core/mission_time.h"
 #include "core/record_table.h"
 #include "core/record_texts.h"
+#include "core/time_text.h"
 #include "core/value_text.h"
 
 #include <gtest/gtest.h>
@@ -51,6 +51,31 @@ TEST(ReceptionTimeText, UtcToTheSecondOrUnknown) {
     for (const auto& [receivedMs, text] : cases) {
         EXPECT_EQ(ReceptionTimeText(receivedMs), text) << receivedMs.value_or(-7);
     }
+}
+
+// The machine-readable forms: a reception time to the millisecond for JSON Lines and a server,
+// a record's time, a frame file line's time and a recording's name.
+TEST(TimeTexts, MachineFormsAtTheEdgesOfASecondADayAndTheEpoch) {
+    const std::pair<std::int64_t, const char*> receptions[] = {
+        {1725517464123, "2024-09-05T06:24:24.123Z"},
+        {0, "1970-01-01T00:00:00.000Z"},
+        {-1, "1969-12-31T23:59:59.999Z"},
+        {-1000, "1969-12-31T23:59:59.000Z"},
+        {951868799999, "2000-02-29T23:59:59.999Z"},
+        {253402300799999, "9999-12-31T23:59:59.999Z"},
+        {-62135596800000, "0001-01-01T00:00:00.000Z"},
+    };
+    for (const auto& [ms, text] : receptions) {
+        EXPECT_EQ(IsoUtcMilliseconds(ms), text) << ms;
+    }
+    EXPECT_EQ(UtcMinuteText(1725517464123), "20240905-0624");
+    EXPECT_EQ(UtcMinuteText(-1), "19691231-2359");
+    EXPECT_EQ(UtcTimeOfDayText(1725517464999), "06:24:24");
+    EXPECT_EQ(IsoMissionTime(574000000), "2018-03-10T12:26:40Z");
+    EXPECT_EQ(IsoMissionTime(-1), "1999-12-31T23:59:59Z");
+    EXPECT_EQ(IsoMissionTime(-2147483648), "1931-12-13T20:45:52Z");
+    EXPECT_EQ(FrameFileTimeText(574000000), "2018-03-10 12:26:40");
+    EXPECT_EQ(FrameFileTimeText(-86400), "1999-12-31 00:00:00");
 }
 
 TEST(RecordTable, FreshSlotsAreEmptyAndOnlySlots0To50000Exist) {

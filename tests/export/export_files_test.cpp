@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <sys/stat.h>
 
 namespace tarvolin {
@@ -132,17 +133,39 @@ TEST_F(ExportFilesTest, HexOfMoreThanOneMebibyteWithALineAcrossTheListsChunks) {
 
 TEST_F(ExportFilesTest, ANewFileGetsTheUsualModeAndAReplacedOneKeepsItsOwn) {
     namespace fs = std::filesystem;
-    const mode_t oldMask = ::umask(027);
-    const bool newWritten = WriteCsvFile(state_.records, state_.currentLogPath, {}, '.').written;
-    testing::WriteBytes(dir_ / "pass.hex", testing::Hex("4F 4C 44"));
-    fs::permissions(dir_ / "pass.hex", fs::perms::owner_read | fs::perms::owner_write);
-    const bool replacedWritten = WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written;
-    ::umask(oldMask);
-    ASSERT_TRUE(newWritten && replacedWritten);
-    EXPECT_EQ(fs::status(dir_ / "pass.csv").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
-    EXPECT_EQ(fs::status(dir_ / "pass.hex").permissions(),
-              fs::perms::owner_read | fs::perms::owner_write);
+    struct Case {
+        mode_t umask;
+        std::optional<fs::perms> before; // the mode of the file replaced, if there is one
+        fs::perms after;
+    };
+    const auto rw = fs::perms::owner_read | fs::perms::owner_write;
+    const Case cases[] = {
+        {027, std::nullopt, rw | fs::perms::group_read},
+        {027, rw, rw},
+        {077, std::nullopt, rw},
+        // The mask is for new files: a replaced one keeps what it had.
+        {077, rw | fs::perms::group_read | fs::perms::others_read,
+         rw | fs::perms::group_read | fs::perms::others_read},
+    };
+    for (const Case& c : cases) {
+        ::testing::Message trace;
+        trace << "umask " << std::oct << c.umask;
+        if (c.before) {
+            trace << ", replacing a file of mode " << static_cast<int>(*c.before);
+        }
+        SCOPED_TRACE(trace);
+        std::filesystem::remove(dir_ / "pass.hex");
+        if (c.before) {
+            testing::WriteBytes(dir_ / "pass.hex", testing::Hex("4F 4C 44"));
+            fs::permissions(dir_ / "pass.hex", *c.before);
+        }
+        const mode_t oldMask = ::umask(c.umask);
+        const bool written = WriteHexFile(state_.frameLines, state_.currentLogPath, {}).written;
+        ::umask(oldMask);
+        ASSERT_TRUE(written);
+        const auto after = fs::status(dir_ / "pass.hex").permissions();
+        EXPECT_EQ(after, c.after) << std::oct << static_cast<int>(after);
+    }
 }
 
 TEST_F(ExportFilesTest, WithoutALogEveryExportSaysSoAndWritesNothing) {

@@ -1,0 +1,12 @@
+#include "core/read_options.h"
+
+namespace tarvolin {
+
+FrameHandler ReadingHandler(ProgramState& state, const ReadOptions& options, MergeFilter* merge) {
+    FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
+                         state.records, merge);
+    handler.SetReceivedFrameSink(options.receivedFrame);
+    return handler;
+}
+
+} // namespace tarvolin
