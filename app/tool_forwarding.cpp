@@ -1,5 +1,7 @@
 #include "app/tool_forwarding.h"
 
+#include "live/forward_report_text.h"
+
 #include <cstdio>
 
 namespace tarvolin {
@@ -31,14 +33,14 @@ void ToolForwarding::Report(const ForwardReport& report) {
                      "sent: %s\n",
                      report.notRecorded, UrlForDisplay(url_).c_str(), report.error.c_str());
     }
+    // The last batch decides: frames that failed once go again with the next one.
+    allSent_ = report.error.empty();
     if (!report.error.empty()) {
-        allSent_ = false;
         if (report.notSent > 0) {
-            std::fprintf(stderr,
-                         "tarvolin-decode: %zu frames could not be forwarded to %s: %s; they are "
-                         "sent %s\n",
-                         report.notSent, UrlForDisplay(url_).c_str(), report.error.c_str(),
-                         whenLater_.c_str());
+            std::fprintf(
+                stderr, "tarvolin-decode: %s\n",
+                NotForwardedText(report.notSent, UrlForDisplay(url_), report.error, whenLater_)
+                    .c_str());
         }
     }
 }

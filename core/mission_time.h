@@ -21,7 +21,3 @@ std::optional<DateTime> MissionTimeToDate(std::int64_t seconds);
 DateTime UtcDateTime(std::int64_t unixSeconds);
 
 } // namespace tarvolin
-
-// The texts of times moved to time_text.h; this keeps the window's files that take them from here
-// compiling until they include it.
-#include "core/time_text.h"

@@ -123,24 +123,34 @@ bool EndsWithNewline(const std::string& path) {
 } // namespace
 
 ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
-    std::ifstream file(PathFromUtf8(path_), std::ios::binary);
+    Refresh();
+}
+
+void ForwardLedger::Refresh() {
+    std::ifstream file(PathFromUtf8(path_), std::ios::binary | std::ios::ate);
     if (!file) {
-        if (errno != ENOENT) {
-            error_ = path_ + " could not be read: " + std::strerror(errno);
-        }
+        error_ = errno == ENOENT ? "" : path_ + " could not be read: " + std::strerror(errno);
         return;
     }
+    const auto size = static_cast<std::uint64_t>(file.tellg());
+    if (size < readBytes_) {
+        readBytes_ = 0; // replaced by a shorter file: read it whole
+    }
+    file.seekg(static_cast<std::streamoff>(readBytes_));
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
         error_ = path_ + " could not be read: " + std::strerror(errno);
         return;
     }
+    error_.clear();
+    const bool wholeFile = readBytes_ == 0;
     std::vector<std::string> inOrder;
     bool firstForm = false;
-    for (std::size_t start = 0; start < text.size();) {
-        const std::size_t end = std::min(text.find('\n', start), text.size());
+    std::size_t start = 0;
+    // Whole lines only: one that another program is still writing is read next time.
+    for (std::size_t end = text.find('\n'); end != std::string::npos;
+         start = end + 1, end = text.find('\n', start)) {
         const std::string_view line = std::string_view(text).substr(start, end - start);
-        start = end + 1;
         std::string key;
         if (IsKey(line)) {
             key = line;
@@ -150,16 +160,38 @@ ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
         } else {
             continue; // a line cut short by a full disk, say: it names no frame
         }
-        if (keys_.insert(key).second) {
-            inOrder.push_back(std::move(key));
-        }
+        keys_.insert(key);
+        inOrder.push_back(std::move(key));
     }
-    if (firstForm) {
-        RewriteAsKeys(inOrder);
+    if (wholeFile && start < text.size()) {
+        // The last line of a ledger that is read whole counts even without its end.
+        const std::string_view line = std::string_view(text).substr(start);
+        if (IsKey(line)) {
+            keys_.emplace(line);
+            inOrder.emplace_back(line);
+        } else if (const auto frame = FrameOfFirstFormLine(line)) {
+            keys_.insert(ForwardKey(*frame));
+            inOrder.push_back(ForwardKey(*frame));
+            firstForm = true;
+        }
+        start = text.size();
+    }
+    readBytes_ += start;
+    if (wholeFile && firstForm) {
+        std::vector<std::string> unique;
+        std::unordered_set<std::string> seen;
+        for (std::string& key : inOrder) {
+            if (seen.insert(key).second) {
+                unique.push_back(std::move(key));
+            }
+        }
+        if (RewriteAsKeys(unique)) {
+            readBytes_ = unique.size() * (kKeyLength + 1);
+        }
     }
 }
 
-void ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
+bool ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
     std::string text;
     text.reserve(keys.size() * (kKeyLength + 1));
     for (const std::string& key : keys) {
@@ -168,9 +200,7 @@ void ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
     // When the file cannot be replaced, the keys in memory are right all the same, and the
     // next reading converts the old lines again.
     AtomicFileWriter writer(path_);
-    if (writer.Write(text)) {
-        writer.Commit();
-    }
+    return writer.Write(text) && writer.Commit();
 }
 
 bool ForwardLedger::Add(const std::string& key) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -21,6 +22,9 @@ class ForwardLedger {
     const std::string& Error() const { return error_; }
 
     bool Contains(const std::string& key) const { return keys_.contains(key); }
+    // Takes in the lines that another program (a second window, the tool) added since the last
+    // reading; a ledger that could not be read is read again.
+    void Refresh();
     // False, with Error() set, when the line could not be written.
     bool Add(const std::string& key);
 
@@ -29,11 +33,12 @@ class ForwardLedger {
     static std::string DefaultPath();
 
   private:
-    void RewriteAsKeys(const std::vector<std::string>& keys);
+    bool RewriteAsKeys(const std::vector<std::string>& keys);
 
     std::string path_;
     std::unordered_set<std::string> keys_;
     std::string error_;
+    std::uint64_t readBytes_ = 0; // of the file, in whole lines, taken in so far
 };
 
 } // namespace tarvolin

@@ -39,6 +39,7 @@ void FrameForwarder::Send(std::vector<ReceivedFrame> frames) {
     }
     busy_ = true;
     report_ = {};
+    ledger_.Refresh(); // what another program sent meanwhile is not sent again
     SendNext();
 }
 

@@ -18,7 +18,9 @@ LiveService::~LiveService() {
 }
 
 void LiveService::SetForwarder(FrameForwarder* forwarder) {
-    if (forwarder != forwarder_) {
+    // Switched off: what was collected is not sent (the recording keeps it); sent elsewhere now:
+    // it goes there with the next batch.
+    if (forwarder == nullptr) {
         collected_.clear();
         notKept_ = 0;
     }

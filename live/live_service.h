@@ -36,8 +36,7 @@ class LiveService : public QObject {
     LiveService& operator=(const LiveService&) = delete;
 
     // Where the session's frames are forwarded; null: not forwarded. May change while the session
-    // runs (forwarding switched on or off); frames collected for an earlier forwarder are dropped
-    // with it.
+    // runs: switched off, the frames collected are dropped; sent elsewhere, they go there.
     void SetForwarder(FrameForwarder* forwarder);
     void SetBatchInterval(std::chrono::milliseconds interval);
 

@@ -1,8 +1,8 @@
 #include "ui/channel_chart.h"
 
 #include "core/channels.h"
-#include "core/mission_time.h"
 #include "core/record_texts.h"
+#include "core/time_text.h"
 #include "core/value_text.h"
 #include "ui/channel_series.h"
 #include "ui/chart_statistics.h"

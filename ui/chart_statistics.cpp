@@ -1,6 +1,6 @@
 #include "ui/chart_statistics.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "core/value_text.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #include "ui/chart_view.h"
 
 #include "core/channels.h"
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_export.h"
 #include "ui/widget_style.h"

@@ -1,5 +1,6 @@
 #include "ui/forwarding_controller.h"
 
+#include "live/forward_report_text.h"
 #include "ui/memory_secret_store.h"
 
 #include <QAction>
@@ -37,7 +38,7 @@ ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window
     store_.Load([this](const ForwardingSettings& settings, const QString& note) {
         Apply(settings);
         if (!note.isEmpty()) {
-            emit Message(note.toStdString());
+            emit Message(note.toStdString(), {});
         }
     });
 }
@@ -54,6 +55,8 @@ FrameForwarder* ForwardingController::Forwarder() {
     }
     if (!ledger_) {
         ledger_.emplace(ForwardLedger::DefaultPath());
+    } else if (!ledger_->Loaded()) {
+        ledger_->Refresh(); // it may be readable now
     }
     if (!ledger_->Loaded()) {
         return nullptr;
@@ -73,62 +76,51 @@ FrameForwarder* ForwardingController::Forwarder() {
 }
 
 void ForwardingController::ForwardLoad(std::vector<ReceivedFrame> frames,
-                                       const std::string& loadStatus) {
-    const std::string before = loadStatus.empty() ? "" : loadStatus + "; ";
+                                       const std::string& loadStatus,
+                                       const std::string& loadStatusPath) {
+    load_ = LoadMessage{loadStatus, loadStatusPath};
     if (frames.empty()) {
-        emit Message(before + "no frames with a reception time to forward to " + ShownUrl());
+        EndLoad("no frames with a reception time to forward to " + ShownUrl());
         return;
     }
     FrameForwarder* forwarder = Forwarder();
     if (forwarder == nullptr) {
-        emit Message(before + Frames(frames.size()) + " could not be forwarded to " + ShownUrl() +
-                     ": " + (ledger_ ? ledger_->Error() : std::string("forwarding is off")));
+        EndLoad(NotForwardedText(frames.size(), ShownUrl(),
+                                 ledger_ ? ledger_->Error() : std::string("forwarding is off"),
+                                 "with the next load"));
         return;
     }
-    loadStatus_ = loadStatus;
     forwarder->Send(std::move(frames));
-    if (forwarder->Busy()) {
+    if (forwarder->Busy()) { // else all were sent before, and that has been said
         stopAction_->setEnabled(true);
         OnProgress();
     }
 }
 
-void ForwardingController::OnProgress() {
-    if (!loadStatus_ || !forwarder_) {
+void ForwardingController::EndLoad(const std::string& result) {
+    if (!load_) {
         return;
     }
-    const std::string before = loadStatus_->empty() ? "" : *loadStatus_ + "; ";
-    emit Message(before + "forwarding to " + ShownUrl() + ": " + Frames(forwarder_->Waiting()) +
-                 " waiting");
+    const LoadMessage load = *std::exchange(load_, std::nullopt);
+    emit Message((load.status.empty() ? "" : load.status + "; ") + result, load.path);
+    emit LoadForwarded();
 }
 
-std::string ForwardingController::ReportText(const ForwardReport& report,
-                                             const std::string& whenLater) const {
-    const std::string url = ShownUrl();
-    std::string text = Frames(report.sent) + " forwarded to " + url;
-    if (report.sentBefore > 0) {
-        text += " (" + std::to_string(report.sentBefore) + " sent before)";
+void ForwardingController::OnProgress() {
+    if (!load_ || !forwarder_) {
+        return;
     }
-    if (report.notRecorded > 0) {
-        text += ", " + std::to_string(report.notRecorded) +
-                " of them not noted as sent: " + report.error;
-    } else if (!report.error.empty()) {
-        text = Frames(report.notSent) + " could not be forwarded to " + url + ": " + report.error +
-               "; they are sent " + whenLater;
-    }
-    return text;
+    emit Message((load_->status.empty() ? "" : load_->status + "; ") + "forwarding to " +
+                     ShownUrl() + ": " + Frames(forwarder_->Waiting()) + " waiting",
+                 load_->path);
 }
 
 void ForwardingController::OnFinished(const ForwardReport& report) {
     stopAction_->setEnabled(false);
-    if (loadStatus_) {
-        const std::string before = loadStatus_->empty() ? "" : *loadStatus_ + "; ";
-        loadStatus_.reset();
-        emit Message(before + ReportText(report, "with the next load"));
-        return;
-    }
-    liveText_ = ReportText(report, "with the next batch");
+    // A live session's batches and a load's frames share the forwarder: both hear of it.
+    liveText_ = ForwardReportText(report, ShownUrl(), "with the next batch");
     emit LiveTextChanged();
+    EndLoad(ForwardReportText(report, ShownUrl(), "with the next load"));
 }
 
 void ForwardingController::Stop() {
@@ -137,18 +129,16 @@ void ForwardingController::Stop() {
     }
     const std::size_t dropped = forwarder_->Cancel();
     stopAction_->setEnabled(false);
-    if (loadStatus_) {
-        loadStatus_.reset();
-        emit Message(Frames(dropped) + " not forwarded: they are sent when their log is " +
-                     "opened again with forwarding on");
-    }
+    EndLoad(Frames(dropped) + " not forwarded: they are sent when their log is opened again "
+                              "with forwarding on");
 }
 
 void ForwardingController::Choose() {
     if (!seams_.chooseForwarding) {
         return;
     }
-    const std::optional<ForwardingSettings> chosen = seams_.chooseForwarding(window_, settings_);
+    const std::optional<ForwardingSettings> chosen =
+        seams_.chooseForwarding(window_, settings_, store_.KeychainNote());
     if (!chosen) {
         return;
     }
@@ -158,7 +148,7 @@ void ForwardingController::Choose() {
     }
     store_.Save(*chosen, [this](const QString& problem) {
         if (!problem.isEmpty()) {
-            emit Message(problem.toStdString());
+            emit Message(problem.toStdString(), {});
         }
     });
     Apply(*chosen);
@@ -168,10 +158,9 @@ void ForwardingController::Apply(const ForwardingSettings& settings) {
     const bool changed = settings != settings_;
     settings_ = settings;
     if (changed) {
-        // Frames waiting for the old server are dropped: their logs still hold them.
+        // Frames waiting for the old server are dropped, and said so: their logs hold them.
+        Stop();
         forwarder_.reset();
-        loadStatus_.reset();
-        stopAction_->setEnabled(false);
         emit ForwarderChanged(Forwarder());
     }
 }

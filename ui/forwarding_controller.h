@@ -34,8 +34,10 @@ class ForwardingController : public QObject {
     bool Enabled() const { return settings_.enabled; }
     // Where frames go now; null while forwarding is off or the ledger cannot be read.
     FrameForwarder* Forwarder();
-    // Sends a load's frames; loadStatus is the load's own report, which the messages extend.
-    void ForwardLoad(std::vector<ReceivedFrame> frames, const std::string& loadStatus);
+    // Sends a load's frames; loadStatus is the load's own report (about loadStatusPath), which
+    // the messages extend. LoadForwarded follows, at once or once they have gone.
+    void ForwardLoad(std::vector<ReceivedFrame> frames, const std::string& loadStatus,
+                     const std::string& loadStatusPath);
     // What came of the last batch of a live session, for its status; empty before any.
     const std::string& LiveText() const { return liveText_; }
     void Choose();
@@ -43,7 +45,9 @@ class ForwardingController : public QObject {
     void Stop();
 
   signals:
-    void Message(const std::string& text);
+    void Message(const std::string& text, const std::string& path);
+    // What came of a load's frames has been said.
+    void LoadForwarded();
     // Forwarding was switched on or off, or goes elsewhere: the forwarder that takes frames now.
     void ForwarderChanged(tarvolin::FrameForwarder* forwarder);
     void LiveTextChanged();
@@ -51,7 +55,8 @@ class ForwardingController : public QObject {
   private:
     void OnProgress();
     void OnFinished(const ForwardReport& report);
-    std::string ReportText(const ForwardReport& report, const std::string& whenLater) const;
+    // The load's report, extended by what came of its frames.
+    void EndLoad(const std::string& result);
     std::string ShownUrl() const;
 
     void Apply(const ForwardingSettings& settings);
@@ -65,7 +70,11 @@ class ForwardingController : public QObject {
     std::unique_ptr<FrameForwarder> forwarder_;
     QAction* chooseAction_;
     QAction* stopAction_;
-    std::optional<std::string> loadStatus_; // while a load's frames are being sent
+    struct LoadMessage {
+        std::string status;
+        std::string path;
+    };
+    std::optional<LoadMessage> load_; // while a load's frames are being sent
     std::string liveText_;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/load_job.h"
 
+#include <QCoreApplication>
 #include <QMetaObject>
 
 #include <chrono>
@@ -25,6 +26,10 @@ void LoadJob::Start(std::vector<std::string> paths, bool mergeDuplicates, bool c
     aborted_ = false;
     recordsHandedOver_ = 0;
     framesToForward_.clear();
+    {
+        const std::lock_guard lock(mutex_);
+        shown_ = false;
+    }
     LoadOptions options;
     options.mergeDuplicates = mergeDuplicates;
     thread_ = std::thread(&LoadJob::Run, this, std::move(paths), std::move(options), collectFrames);
@@ -35,6 +40,8 @@ void LoadJob::Abort() {
     cancelled_ = true;
     Shown(); // a job waiting for the window goes on, to its end
     Join();
+    // What the job reported and the window has not seen yet belongs to the load that ended here.
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
     running_ = false;
 }
 

@@ -89,6 +89,17 @@ bool LogLoading::Open(const QStringList& paths, bool collectFrames) {
     return true;
 }
 
+void LogLoading::Abort() {
+    if (!job_->Running()) {
+        return;
+    }
+    job_->Abort();
+    // The load ends here, with what was shown of it; nothing of it is forwarded.
+    LoadOutcome stopped;
+    stopped.report.stopped = true;
+    OnFinished(stopped);
+}
+
 void LogLoading::OnLogStarted(const QString& path, int number) {
     bytesBeforeLog_ += logBytes_;
     logBytes_ = FileSize(path);

@@ -40,8 +40,9 @@ class LogLoading : public QObject {
     // collected for forwarding when asked. False when a load runs already.
     bool Open(const QStringList& paths, bool collectFrames);
     bool Running() const { return job_->Running(); }
-    // The window closes: the log in hand is not read on, and the job has ended on return.
-    void Abort() { job_->Abort(); }
+    // The window closes: the log in hand is not read on, and the job has ended on return
+    // (Finished has been emitted).
+    void Abort();
 
   signals:
     // A load begins: the table is being replaced.

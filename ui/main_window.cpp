@@ -176,8 +176,7 @@ void MainWindow::ConnectParts() {
     connect(loading_, &LogLoading::LogShown, this, &MainWindow::OnLogShown);
     connect(loading_, &LogLoading::Finished, this, &MainWindow::OnLoadFinished);
 
-    connect(forwarding_, &ForwardingController::Message, this,
-            [this](const std::string& text) { SetStatus(text); });
+    connect(forwarding_, &ForwardingController::Message, this, say);
     connect(forwarding_, &ForwardingController::ForwarderChanged, live_, &LiveView::SetForwarder);
     connect(forwarding_, &ForwardingController::LiveTextChanged, this,
             [this] { live_->SetForwardingText(forwarding_->LiveText()); });
@@ -284,7 +283,7 @@ QImage MainWindow::ScreenshotPicture() {
     const bool buttonHidden = screenshotButton_->isHidden(); // conf.ini may hide it
     chart_->SetBarsCheckBoxShown(false);
     screenshotButton_->hide();
-    const QImage picture = centralWidget()->grab().toImage();
+    QImage picture = centralWidget()->grab().toImage();
     chart_->SetBarsCheckBoxShown(true);
     screenshotButton_->setHidden(buttonHidden);
     return picture;

@@ -2,7 +2,7 @@
 // view follows a load of logs and a live session.
 #include "ui/main_window.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "core/wod_decoder.h"
 #include "live/live_session.h"
 #include "ui/chart_view.h"
@@ -99,8 +99,13 @@ void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& s
     navigator_->SetShown(true);
     EnableTableCommands(true);
     if (outcome.framesCollected && forwarding_->Enabled()) {
-        forwarding_->ForwardLoad(outcome.framesToForward, status);
-    } else if (!status.empty()) {
+        // The load has ended once its frames have gone, or could not go.
+        connect(forwarding_, &ForwardingController::LoadForwarded, this, &MainWindow::LoadFinished,
+                Qt::SingleShotConnection);
+        forwarding_->ForwardLoad(outcome.framesToForward, status, statusPath);
+        return;
+    }
+    if (!status.empty()) {
         SetStatus(status, statusPath);
     }
     emit LoadFinished();

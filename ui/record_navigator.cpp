@@ -1,6 +1,6 @@
 #include "ui/record_navigator.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "ui/go_to_record.h"
 #include "ui/record_scroll_bar.h"
 #include "ui/widget_style.h"

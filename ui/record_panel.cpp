@@ -1,6 +1,6 @@
 #include "ui/record_panel.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 #include "ui/text_fit.h"
 #include "ui/widget_style.h"
 

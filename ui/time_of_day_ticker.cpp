@@ -1,6 +1,6 @@
 #include "ui/time_of_day_ticker.h"
 
-#include "core/mission_time.h"
+#include "core/time_text.h"
 
 #include <algorithm>
 #include <cmath>

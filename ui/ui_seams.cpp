@@ -69,9 +69,7 @@ UiSeams DefaultSeams() {
         return store;
 #endif
     };
-    seams.chooseForwarding = [](QWidget* parent, const ForwardingSettings& current) {
-        return AskForForwarding(parent, current);
-    };
+    seams.chooseForwarding = AskForForwarding;
     seams.chooseLiveSource = AskForLiveSource;
     seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,

@@ -49,9 +49,10 @@ struct UiSeams {
     std::function<std::unique_ptr<QSettings>()> openSettings;
     // Where passwords are kept instead of the settings file: the system's keychain.
     std::function<std::unique_ptr<SecretStore>()> openSecretStore;
-    // The forwarding settings the user chose (the current ones given); nothing when cancelled.
-    std::function<std::optional<ForwardingSettings>(QWidget* parent,
-                                                    const ForwardingSettings& current)>
+    // The forwarding settings the user chose (the current ones given, and a line to show when no
+    // keychain keeps the password); nothing when cancelled.
+    std::function<std::optional<ForwardingSettings>(
+        QWidget* parent, const ForwardingSettings& current, const QString& keychainNote)>
         chooseForwarding;
     // Where a live session takes its frames from (the current settings given); nothing when
     // cancelled.

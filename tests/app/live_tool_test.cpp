@@ -171,5 +171,28 @@ TEST(LiveTool, APeerThatCannotBeReachedFailsAOneShotSession) {
     EXPECT_NE(badTarget.err.find("HOST:PORT"), std::string::npos);
 }
 
+// Frames that failed in one batch and went in the last one: the run ends well.
+TEST(LiveTool, FramesThatWentWithTheLastBatchLeaveNoFailure) {
+    testing::TempDir dir;
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    testing::HttpTestServer telemetry;
+    telemetry.SetNextAnswers({500, 500, 500}); // the first batch fails every attempt
+    testing::KissTestServer server({{testing::WodFrame(1, 1000)}});
+    ToolRunOptions options;
+    options.interruptSignal = SIGINT;
+    options.interruptWhen = [&](pid_t) {
+        return testing::ReadText(dir / "stderr.txt").find("could not be forwarded") !=
+               std::string::npos;
+    };
+    const ToolRun run =
+        RunTool(dir,
+                {"--kiss-tcp", Target(server), "--forward", telemetry.Url(), "--callsign", "QR5TV",
+                 "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
+                options);
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(telemetry.Bodies().size(), 1u);
+}
+
 } // namespace
 } // namespace tarvolin

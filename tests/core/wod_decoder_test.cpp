@@ -2,6 +2,7 @@
 
 #include "core/kiss_reader.h"
 #include "core/mission_time.h"
+#include "core/time_text.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>

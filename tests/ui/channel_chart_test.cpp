@@ -1,6 +1,7 @@
 // Drives the channel chart inside the real main window on the offscreen platform.
 #include "core/kiss_writer.h"
 #include "core/mission_time.h"
+#include "core/time_text.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
 #include "ui/find_part.h"

@@ -56,7 +56,7 @@ UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
         recorder.yesNoQuestions.push_back(text);
         return recorder.nextAnswer;
     };
-    seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings&) {
+    seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings&, const QString&) {
         return recorder.forwarding;
     };
     seams.forwardRetry = {1, 10ms, 10000ms};

@@ -3,6 +3,7 @@
 #include "core/channels.h"
 #include "core/kiss_writer.h"
 #include "core/mission_time.h"
+#include "core/time_text.h"
 #include "live/sids_request.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
@@ -27,6 +28,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSettings>
+#include <QTcpServer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -92,7 +94,8 @@ UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
     seams.openSettings = [programFolder] {
         return std::make_unique<QSettings>(programFolder + "/settings.ini", QSettings::IniFormat);
     };
-    seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings& current) {
+    seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings& current,
+                                         const QString&) {
         recorder.forwardingOffered.push_back(current);
         return recorder.nextForwarding;
     };
@@ -1355,6 +1358,65 @@ class MainWindowTest : public QObject {
         Open({Path("pass.kss")});
         QCOMPARE(server.Bodies().size(), std::size_t{2}); // nothing sent twice
         QCOMPARE(StatusText(), "0 frames forwarded to " + Q(server.Url()) + " (2 sent before)");
+    }
+
+    // A second window, or the tool, sent the frames meanwhile: this window does not send them.
+    void framesAnotherRunSentAreNotSentAgain() {
+        testing::HttpTestServer server;
+        ChooseForwarding(ForwardingTo(server.Url())); // this window reads the ledger now
+        WriteTwoStampedFrames(*dir_ / "pass.kss");
+        {
+            MainWindow other(SeamsFor(recorder_, Q(dir_->Path())));
+            QTest::qWait(50); // its settings come from the keychain
+            other.OpenChosenLogs({Path("pass.kss")});
+            WaitUntilLoadedAndForwarded(&other);
+        }
+        QCOMPARE(server.Bodies().size(), std::size_t{2});
+        Open({Path("pass.kss")});
+        QCOMPARE(server.Bodies().size(), std::size_t{2});
+        QCOMPARE(StatusText(), "0 frames forwarded to " + Q(server.Url()) + " (2 sent before)");
+    }
+
+    void anotherServerChosenWhileFramesWaitSaysWhatWasDropped() {
+        QTcpServer silent; // takes connections, never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        ChooseForwarding(
+            ForwardingTo("http://127.0.0.1:" + std::to_string(silent.serverPort()) + "/telemetry"));
+        WriteTwoStampedFrames(*dir_ / "pass.kss");
+        recorder_.nextChoice = {LogChoiceKind::Chosen, {Path("pass.kss")}};
+        Trigger("openAction");
+        QTRY_VERIFY(!window_->Loading());
+        QVERIFY(Find<QAction>(window_.get(), "stopForwardingAction")->isEnabled());
+        QVERIFY2(StatusText().endsWith("2 frames waiting"), qPrintable(StatusText()));
+        testing::HttpTestServer other;
+        ChooseForwarding(ForwardingTo(other.Url()));
+        QCOMPARE(StatusText(), QString("2 frames not forwarded: they are sent when their log is "
+                                       "opened again with forwarding on"));
+        QVERIFY(!Find<QAction>(window_.get(), "stopForwardingAction")->isEnabled());
+    }
+
+    // Closing the window ends the load: nothing of it is forwarded, and a later Open runs whole.
+    void closingDuringALoadForwardsNothingAndALaterOpenRunsWhole() {
+        testing::HttpTestServer server;
+        ChooseForwarding(ForwardingTo(server.Url()));
+        WriteTwoStampedFrames(*dir_ / "pass.kss");
+        WriteLogWithAGap(*dir_ / "z-big.kss");
+        window_->show();
+        bool closed = false;
+        QObject::connect(ProgressBar(), &QProgressBar::valueChanged, window_.get(), [&](int value) {
+            if (value > 0 && !closed) {
+                closed = true;
+                window_->close();
+            }
+        });
+        recorder_.nextChoice = {LogChoiceKind::Chosen, {Path("pass.kss"), Path("z-big.kss")}};
+        Trigger("openAction");
+        QTRY_VERIFY(closed && !window_->Loading());
+        QTest::qWait(100); // a report of the ended load would come now
+        QCOMPARE(server.Bodies().size(), std::size_t{0});
+        window_->show();
+        Open({Path("a.kss"), Path("B.kss")});
+        QCOMPARE(Counter(), QString("#1 / 58"));
     }
 
     void forwardingSaysWhatCameOfIt_data() {

@@ -1,0 +1,34 @@
+#include "live/forward_report_text.h"
+
+namespace tarvolin {
+namespace {
+
+std::string Frames(std::size_t count) {
+    return std::to_string(count) + (count == 1 ? " frame" : " frames");
+}
+
+} // namespace
+
+std::string NotForwardedText(std::size_t frames, const std::string& url, const std::string& reason,
+                             const std::string& whenLater) {
+    return Frames(frames) + " could not be forwarded to " + url + ": " + reason +
+           "; they are sent " + whenLater;
+}
+
+std::string ForwardReportText(const ForwardReport& report, const std::string& url,
+                              const std::string& whenLater) {
+    if (!report.error.empty() && report.notRecorded == 0) {
+        return NotForwardedText(report.notSent, url, report.error, whenLater);
+    }
+    std::string text = Frames(report.sent) + " forwarded to " + url;
+    if (report.sentBefore > 0) {
+        text += " (" + std::to_string(report.sentBefore) + " sent before)";
+    }
+    if (report.notRecorded > 0) {
+        text += ", " + std::to_string(report.notRecorded) +
+                " of them not noted as sent: " + report.error;
+    }
+    return text;
+}
+
+} // namespace tarvolin

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "live/frame_forwarder.h"
+
+#include <string>
+
+namespace tarvolin {
+
+// What came of forwarding, as both programs say it; url as it may be shown (no password):
+// "2 frames forwarded to URL (3 sent before)", with ", 1 of them not noted as sent: REASON"
+// when the ledger could not note some; or, when frames could not be sent,
+// "2 frames could not be forwarded to URL: REASON; they are sent WHEN".
+std::string ForwardReportText(const ForwardReport& report, const std::string& url,
+                              const std::string& whenLater);
+
+// "2 frames could not be forwarded to URL: REASON; they are sent WHEN".
+std::string NotForwardedText(std::size_t frames, const std::string& url, const std::string& reason,
+                             const std::string& whenLater);
+
+} // namespace tarvolin
