@@ -79,8 +79,19 @@ bool InsertForwardPassword(DecodeOptions& options, const std::string& password,
     const auto authority = scheme + 3;
     const auto authorityEnd = std::min(url.find_first_of("/?#", authority), url.size());
     const auto at = url.rfind('@', authorityEnd - 1);
+    // Put together piece by piece: GCC 12 at -O3 takes an insert of ":" + text for an overlap.
+    const auto withPassword = [&url, &password](std::size_t place, bool userNamed) {
+        std::string result = url.substr(0, place);
+        result += ':';
+        result += PercentEncoded(password);
+        if (!userNamed) {
+            result += '@';
+        }
+        result.append(url, place, std::string::npos);
+        url = std::move(result);
+    };
     if (at == std::string::npos || at < authority) {
-        url.insert(authority, ":" + PercentEncoded(password) + "@"); // no user name
+        withPassword(authority, false); // no user name
         return true;
     }
     if (url.find(':', authority) < at) {
@@ -89,7 +100,7 @@ bool InsertForwardPassword(DecodeOptions& options, const std::string& password,
                 "password one way";
         return false;
     }
-    url.insert(at, ":" + PercentEncoded(password));
+    withPassword(at, true);
     return true;
 }
 

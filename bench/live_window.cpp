@@ -4,6 +4,7 @@
 // frame's last byte leaving the server to its record being painted in the record view.
 // Usage: live_window [SECONDS] (default 5)
 #include "loopback_listener.h"
+#include "window_settle.h"
 
 #include "core/kiss_writer.h"
 #include "core/record_table.h"
@@ -86,12 +87,7 @@ int main(int argc, char** argv) {
     tarvolin::UiSeams seams = tarvolin::DefaultSeams();
     seams.openSettings = {}; // the user's remembered choices stay as they are
     tarvolin::MainWindow window(seams);
-    window.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500) {
-        QApplication::processEvents();
-    }
+    tarvolin::bench::ShowAndSettle(window);
 
     std::vector<std::vector<std::uint8_t>> kissFrames;
     for (int i = 0; i < frames; ++i) {

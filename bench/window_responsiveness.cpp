@@ -5,6 +5,7 @@
 // window's event loop did not run.
 // Usage: window_responsiveness [SECONDS_OF_FORWARDING] LOG...
 #include "loopback_listener.h"
+#include "window_settle.h"
 
 #include "ui/channel_chart.h"
 #include "ui/main_window.h"
@@ -121,12 +122,7 @@ int main(int argc, char** argv) {
     };
     seams.openSecretStore = [] { return std::make_unique<tarvolin::MemorySecretStore>(); };
     tarvolin::MainWindow window(seams);
-    window.show();
-    QElapsedTimer settle;
-    settle.start();
-    while (settle.elapsed() < 500) {
-        QApplication::processEvents();
-    }
+    tarvolin::bench::ShowAndSettle(window);
 
     auto* chart = window.findChild<tarvolin::ChannelChart*>("chart");
     auto* scrollBar = window.findChild<QScrollBar*>("recordScrollBar");

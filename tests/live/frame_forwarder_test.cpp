@@ -2,9 +2,8 @@
 // cannot be written.
 #include "app/http_test_server.h"
 #include "live/frame_forwarder.h"
+#include "run_until.h"
 #include "test_support.h"
-
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -29,10 +28,7 @@ std::optional<ForwardReport> Forward(const std::string& url, ForwardLedger& ledg
     QObject::connect(&forwarder, &FrameForwarder::Finished,
                      [&report](const ForwardReport& finished) { report = finished; });
     forwarder.Send(std::move(frames));
-    const auto end = std::chrono::steady_clock::now() + 30s;
-    while (!report && std::chrono::steady_clock::now() < end) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    testing::RunUntil([&report] { return report.has_value(); });
     return report;
 }
 

@@ -1,5 +1,6 @@
 // The KISS link against peers in the test: the waits between its attempts, and an IPv6 peer.
 #include "live/kiss_link.h"
+#include "run_until.h"
 
 #include <QCoreApplication>
 #include <QHostAddress>
@@ -13,17 +14,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Runs the event loop until done() holds, at most for the limit.
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::RunUntil;
 
 // A peer that takes one connection whenever it listens, sends its bytes, closes it and stops
 // listening, so that the next attempt is refused.

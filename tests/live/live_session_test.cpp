@@ -1,4 +1,5 @@
 #include "live/live_session.h"
+#include "run_until.h"
 
 #include "kiss_test_server.h"
 #include "test_support.h"
@@ -18,17 +19,7 @@ namespace {
 using testing::Bytes;
 using namespace std::chrono_literals;
 
-// Runs the event loop until done() holds, at most for the limit.
-bool RunUntil(const std::function<bool()>& done, std::chrono::seconds limit = 30s) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) {
-            return false;
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
+using testing::RunUntil;
 
 void ExpectSameTable(const ProgramState& live, const ProgramState& file) {
     ASSERT_EQ(live.records.RecordCount(), file.records.RecordCount());
