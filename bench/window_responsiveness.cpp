@@ -170,8 +170,13 @@ int main(int argc, char** argv) {
         QApplication::sendEvent(chart, &release);
     });
 
+    // The reading has ended once the window no longer loads; its frames then wait for the
+    // server.
     QElapsedTimer loadTime;
-    QObject::connect(&window, &tarvolin::MainWindow::LoadFinished, [&] {
+    QObject::connect(&pulse, &QTimer::timeout, [&] {
+        if (phase != &loading || !loadTime.isValid() || window.Loading()) {
+            return;
+        }
         std::printf("%-44s %8.2f s for %lld logs, %d records\n", "window: logs read",
                     static_cast<double>(loadTime.elapsed()) / 1000,
                     static_cast<long long>(logs.size()), window.State().records.RecordCount());

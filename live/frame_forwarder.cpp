@@ -33,7 +33,13 @@ FrameForwarder::~FrameForwarder() {
 }
 
 void FrameForwarder::Send(std::vector<ReceivedFrame> frames) {
-    std::move(frames.begin(), frames.end(), std::back_inserter(queue_));
+    if (next_ == queue_.size()) {
+        queue_ = std::move(frames); // a load's frames are taken over whole, not one by one
+        next_ = 0;
+    } else {
+        queue_.insert(queue_.end(), std::make_move_iterator(frames.begin()),
+                      std::make_move_iterator(frames.end()));
+    }
     if (busy_) {
         return;
     }
@@ -51,20 +57,21 @@ std::size_t FrameForwarder::Cancel() {
         reply_->abort();
         reply_->deleteLater();
     }
-    const std::size_t dropped = queue_.size();
+    const std::size_t dropped = Waiting();
     queue_.clear();
+    next_ = 0;
     busy_ = false;
     return dropped;
 }
 
 void FrameForwarder::SendNext() {
     // Frames the ledger holds go without a request.
-    while (!queue_.empty() && ledger_.Contains(ForwardKey(queue_.front()))) {
-        queue_.pop_front();
+    while (Waiting() > 0 && ledger_.Contains(ForwardKey(queue_[next_]))) {
+        ++next_;
         ++report_.sentBefore;
         emit Progressed();
     }
-    if (queue_.empty()) {
+    if (Waiting() == 0) {
         Finish();
         return;
     }
@@ -80,7 +87,7 @@ void FrameForwarder::Post() {
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
     reply_ = network_->post(
-        request, QByteArray::fromStdString(SidsFormBody(target_.station, queue_.front())));
+        request, QByteArray::fromStdString(SidsFormBody(target_.station, queue_[next_])));
     // The answer's body is of no use: it is read away as it comes, whatever its size.
     connect(reply_, &QNetworkReply::readyRead, this, [reply = reply_] {
         if (reply) {
@@ -111,8 +118,8 @@ void FrameForwarder::OnReply() {
         error = "the server answered HTTP " + std::to_string(status);
     }
     if (error.empty()) {
-        const std::string key = ForwardKey(queue_.front());
-        queue_.pop_front();
+        const std::string key = ForwardKey(queue_[next_]);
+        ++next_;
         ++report_.sent;
         emit Progressed();
         if (!ledger_.Add(key)) {
@@ -159,10 +166,9 @@ void FrameForwarder::Fail(const std::string& error) {
 
 void FrameForwarder::Finish() {
     busy_ = false;
-    report_.notSent = static_cast<std::size_t>(
-        std::count_if(queue_.begin(), queue_.end(), [this](const ReceivedFrame& frame) {
-            return !ledger_.Contains(ForwardKey(frame));
-        }));
+    report_.notSent = static_cast<std::size_t>(std::count_if(
+        queue_.begin() + static_cast<std::ptrdiff_t>(next_), queue_.end(),
+        [this](const ReceivedFrame& frame) { return !ledger_.Contains(ForwardKey(frame)); }));
     const ForwardReport report = report_;
     emit Finished(report);
 }

@@ -8,7 +8,6 @@
 
 #include <chrono>
 #include <cstddef>
-#include <deque>
 #include <string>
 #include <vector>
 
@@ -62,7 +61,7 @@ class FrameForwarder : public QObject {
 
     bool Busy() const { return busy_; }
     // Frames not sent yet, the one under way included.
-    std::size_t Waiting() const { return queue_.size(); }
+    std::size_t Waiting() const { return queue_.size() - next_; }
     const ForwardTarget& Target() const { return target_; }
 
   signals:
@@ -88,7 +87,9 @@ class FrameForwarder : public QObject {
     QTimer* pause_;   // between two attempts
     QTimer* timeout_; // of the request under way
     QPointer<QNetworkReply> reply_;
-    std::deque<ReceivedFrame> queue_;
+    // The frames handed over; those before next_ have gone.
+    std::vector<ReceivedFrame> queue_;
+    std::size_t next_ = 0;
     ForwardReport report_;
     int attempt_ = 0;
     std::chrono::milliseconds delay_{0};

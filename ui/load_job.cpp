@@ -113,7 +113,7 @@ void LoadJob::Run(std::vector<std::string> paths, LoadOptions options, bool coll
     LoadOutcome outcome;
     outcome.report = OpenLogs(state_, std::move(paths), options);
     outcome.framesCollected = collectFrames;
-    outcome.framesToForward = std::exchange(framesToForward_, {});
+    *outcome.framesToForward = std::exchange(framesToForward_, {});
     Post([this, outcome = std::move(outcome)] {
         Join();
         running_ = false;

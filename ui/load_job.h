@@ -9,6 +9,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,7 +29,9 @@ struct LogRead {
 struct LoadOutcome {
     LoadReport report;
     bool framesCollected = false; // asked for: the frames with a reception time follow
-    std::vector<ReceivedFrame> framesToForward;
+    // Shared, so that the frames of a large load are handed on, never copied.
+    std::shared_ptr<std::vector<ReceivedFrame>> framesToForward =
+        std::make_shared<std::vector<ReceivedFrame>>();
 };
 
 // Reads logs into the program state on a thread of its own, so that the window goes on

@@ -102,7 +102,7 @@ void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& s
         // The load has ended once its frames have gone, or could not go.
         connect(forwarding_, &ForwardingController::LoadForwarded, this, &MainWindow::LoadFinished,
                 Qt::SingleShotConnection);
-        forwarding_->ForwardLoad(outcome.framesToForward, status, statusPath);
+        forwarding_->ForwardLoad(std::move(*outcome.framesToForward), status, statusPath);
         return;
     }
     if (!status.empty()) {
