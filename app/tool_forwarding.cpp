@@ -27,6 +27,12 @@ ToolForwarding::~ToolForwarding() = default;
 void ToolForwarding::Report(const ForwardReport& report) {
     std::fprintf(output_.messages, "frames forwarded:         %zu (%zu sent before)\n", report.sent,
                  report.sentBefore);
+    if (report.implausible > 0) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: %zu frames with an implausible reception time (before "
+                     "2000 or more than a day ahead of the clock) were not forwarded\n",
+                     report.implausible);
+    }
     if (report.notRecorded > 0) {
         std::fprintf(stderr,
                      "tarvolin-decode: %zu frames were taken by %s but could not be noted as "

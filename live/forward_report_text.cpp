@@ -17,8 +17,14 @@ std::string NotForwardedText(std::size_t frames, const std::string& url, const s
 
 std::string ForwardReportText(const ForwardReport& report, const std::string& url,
                               const std::string& whenLater) {
+    const std::string implausible =
+        report.implausible == 0
+            ? ""
+            : "; " + Frames(report.implausible) +
+                  " with an implausible reception time (before 2000 or ahead of the clock) not "
+                  "forwarded";
     if (!report.error.empty() && report.notRecorded == 0) {
-        return NotForwardedText(report.notSent, url, report.error, whenLater);
+        return NotForwardedText(report.notSent, url, report.error, whenLater) + implausible;
     }
     std::string text = Frames(report.sent) + " forwarded to " + url;
     if (report.sentBefore > 0) {
@@ -28,7 +34,7 @@ std::string ForwardReportText(const ForwardReport& report, const std::string& ur
         text += ", " + std::to_string(report.notRecorded) +
                 " of them not noted as sent: " + report.error;
     }
-    return text;
+    return text + implausible;
 }
 
 } // namespace tarvolin

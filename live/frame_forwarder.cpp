@@ -1,5 +1,7 @@
 #include "live/frame_forwarder.h"
 
+#include "platform/clock.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -65,10 +67,19 @@ std::size_t FrameForwarder::Cancel() {
 }
 
 void FrameForwarder::SendNext() {
-    // Frames the ledger holds go without a request.
-    while (Waiting() > 0 && ledger_.Contains(ForwardKey(queue_[next_]))) {
+    // Frames the ledger holds go without a request; a reception time no station can have had
+    // (a clock not set, a stamp gone wrong) is not reported to the server at all.
+    const std::int64_t latestMs = NowMs() + kMostAheadMs;
+    while (Waiting() > 0) {
+        const ReceivedFrame& frame = queue_[next_];
+        if (frame.receivedMs < kEarliestMs || frame.receivedMs > latestMs) {
+            ++report_.implausible;
+        } else if (ledger_.Contains(ForwardKey(frame))) {
+            ++report_.sentBefore;
+        } else {
+            break;
+        }
         ++next_;
-        ++report_.sentBefore;
         emit Progressed();
     }
     if (Waiting() == 0) {
@@ -112,8 +123,11 @@ void FrameForwarder::OnReply() {
                     .replace(full, QString::fromStdString(UrlForDisplay(target_.url)))
                     .toStdString();
     } else if (status >= 300 && status <= 399) {
-        error = "the server answered HTTP " + std::to_string(status) +
-                " (a redirect, not followed: check the address)";
+        // A POST is never sent on to another address: the user decides where frames go.
+        const QUrl moved = reply->url().resolved(
+            reply->attribute(QNetworkRequest::RedirectionTargetAttribute).toUrl());
+        error = "the server answered HTTP " + std::to_string(status) + ": it moved to " +
+                UrlForDisplay(moved.toString().toStdString()) + "; use that address";
     } else if (status < 200 || status > 299) {
         error = "the server answered HTTP " + std::to_string(status);
     }

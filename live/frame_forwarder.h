@@ -29,7 +29,9 @@ struct ForwardReport {
     std::size_t sentBefore = 0;  // in the ledger already: not sent again
     std::size_t notRecorded = 0; // sent, but the ledger could not note it
     std::size_t notSent = 0;     // still waiting: they go with the next frames handed over
-    std::string error;           // why the waiting frames were not sent
+    std::size_t implausible =
+        0;             // with a reception time before 2000 or over a day ahead: never sent
+    std::string error; // why the waiting frames were not sent
 };
 
 struct RetryPolicy {
@@ -46,6 +48,10 @@ class FrameForwarder : public QObject {
     Q_OBJECT
 
   public:
+    // Reception times before 2000-01-01, or more than a day ahead of the clock, are not sent.
+    static constexpr std::int64_t kEarliestMs = 946684800000;
+    static constexpr std::int64_t kMostAheadMs = 24 * 3600 * 1000;
+
     FrameForwarder(ForwardTarget target, ForwardLedger& ledger, RetryPolicy retry = {},
                    QObject* parent = nullptr);
     ~FrameForwarder() override;

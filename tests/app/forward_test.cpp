@@ -172,8 +172,9 @@ TEST(ForwardOptions, APasswordInTheAddressIsNeverShown) {
         EXPECT_EQ(UrlForDisplay(url), shown) << url;
     }
     testing::TempDir dir;
-    testing::WriteBytes(dir / "pass.kss", Concat({KissFrame(samples::StampFrameContent(1)),
-                                                  testing::WodFrame(1, 1000)}));
+    testing::WriteBytes(
+        dir / "pass.kss",
+        Concat({KissFrame(samples::StampFrameContent(1725517464123)), testing::WodFrame(1, 1000)}));
     ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
     const ToolRun run = RunTool(dir, {"--forward", "http://me:secret@127.0.0.1:1/", "--callsign",
                                       "C", "--lat", "1N", "--lon", "1E", "pass.kss"});

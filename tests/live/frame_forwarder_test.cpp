@@ -60,11 +60,33 @@ TEST_F(FrameForwarderTest, ARedirectIsNotFollowedAndLeavesTheFrameUnsent) {
     ASSERT_TRUE(report);
     EXPECT_EQ(report->sent, 0u);
     EXPECT_EQ(report->notSent, 2u);
-    EXPECT_NE(report->error.find("HTTP 301"), std::string::npos) << report->error;
+    EXPECT_NE(report->error.find("HTTP 301: it moved to " +
+                                 server_.Url().substr(0, server_.Url().rfind('/')) +
+                                 "/moved; use that address"),
+              std::string::npos)
+        << report->error;
     for (const auto& request : server_.Requests()) {
         EXPECT_EQ(request.line, "POST /telemetry HTTP/1.1"); // never to the new address
     }
     EXPECT_FALSE(ledger.Contains(ForwardKey(Frame(1))));
+}
+
+TEST_F(FrameForwarderTest, AReceptionTimeNoStationCanHaveHadIsNotSent) {
+    ForwardLedger ledger(dir_ / "ledger");
+    const std::int64_t nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                                   std::chrono::system_clock::now().time_since_epoch())
+                                   .count();
+    const auto report = Forward(server_.Url(), ledger,
+                                {Frame(1, 0),                                        // 1970
+                                 Frame(2, FrameForwarder::kEarliestMs - 1),          // 1999
+                                 Frame(3, nowMs + 2 * FrameForwarder::kMostAheadMs), // ahead
+                                 Frame(4, FrameForwarder::kEarliestMs)},             // 2000-01-01
+                                {3, 10ms, 10s});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->implausible, 3u);
+    EXPECT_EQ(report->sent, 1u);
+    EXPECT_EQ(server_.Bodies().size(), 1u);
+    EXPECT_FALSE(ledger.Contains(ForwardKey(Frame(1, 0))));
 }
 
 TEST_F(FrameForwarderTest, TheSameFrameTwiceInOneRunIsPostedOnce) {
