@@ -15,10 +15,6 @@ std::unique_ptr<SecretStore> OpenSecretStore(const UiSeams& seams) {
     return std::make_unique<MemorySecretStore>(); // remembered for this run only
 }
 
-std::string Frames(std::size_t count) {
-    return std::to_string(count) + (count == 1 ? " frame" : " frames");
-}
-
 } // namespace
 
 ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window)
@@ -111,7 +107,7 @@ void ForwardingController::OnProgress() {
         return;
     }
     emit Message((load_->status.empty() ? "" : load_->status + "; ") + "forwarding to " +
-                     ShownUrl() + ": " + Frames(forwarder_->Waiting()) + " waiting",
+                     ShownUrl() + ": " + FramesText(forwarder_->Waiting()) + " waiting",
                  load_->path);
 }
 
@@ -129,8 +125,8 @@ void ForwardingController::Stop() {
     }
     const std::size_t dropped = forwarder_->Cancel();
     stopAction_->setEnabled(false);
-    EndLoad(Frames(dropped) + " not forwarded: they are sent when their log is opened again "
-                              "with forwarding on");
+    EndLoad(FramesText(dropped) + " not forwarded: they are sent when their log is opened again "
+                                  "with forwarding on");
 }
 
 void ForwardingController::Choose() {

@@ -87,6 +87,8 @@ class MainWindow : public QMainWindow {
     void ShowRecord();
     void ShowRecordValues();
     void SelectChannel(int channel);
+    // The table on view from its start: the battery current charted, the record on view shown.
+    void ShowTableAnew();
     void OnLoadStarted();
     void OnLogShown(const LogRead& log, const QStringList& logsRead, const std::string& callSigns);
     void OnLoadFinished(const LoadOutcome& outcome, const std::string& status,

@@ -49,6 +49,15 @@ void MainWindow::SelectChannel(int channel) {
     chart_->Draw(shown_, channel);
 }
 
+void MainWindow::ShowTableAnew() {
+    SelectChannel(kBatteryCurrentChannel);
+    // Once more after the chart was drawn, so that its cursor marks the record on view.
+    if (navigator_->Slot() <= shown_.RecordCount()) {
+        ShowRecord();
+    }
+    chart_->ShowTimeSpan();
+}
+
 void MainWindow::RefreshAfterLoad() {
     if (loading_->Running()) {
         return; // the load shows each log as it has been read
@@ -57,11 +66,7 @@ void MainWindow::RefreshAfterLoad() {
     for (std::int32_t slot = 1; slot <= state_.records.RecordCount(); ++slot) {
         shown_.Append(state_.records.Slot(slot));
     }
-    SelectChannel(kBatteryCurrentChannel);
-    if (navigator_->Slot() <= shown_.RecordCount()) {
-        ShowRecord();
-    }
-    chart_->ShowTimeSpan();
+    ShowTableAnew();
 }
 
 void MainWindow::ShowLoadedLogs(const QStringList& logs) {
@@ -86,11 +91,7 @@ void MainWindow::OnLogShown(const LogRead& log, const QStringList& logsRead,
         shown_.Append(record);
     }
     chart_->ShowCallSigns(callSigns);
-    SelectChannel(kBatteryCurrentChannel);
-    if (navigator_->Slot() <= shown_.RecordCount()) {
-        ShowRecord();
-    }
-    chart_->ShowTimeSpan();
+    ShowTableAnew();
     ShowLoadedLogs(logsRead);
 }
 
@@ -115,9 +116,7 @@ void MainWindow::OnLiveStarted(const QString& source, const QString& recordingPa
     shown_.Reset();
     panel_->ShowRecord(nullptr);
     chart_->ShowCallSigns({});
-    SelectChannel(kBatteryCurrentChannel);
-    ShowRecord();
-    chart_->ShowTimeSpan();
+    ShowTableAnew();
     // The menu bar names the peer and the recording; the status line has the link's state.
     loadedLogsLabel_->setText(source);
     loadedLogsLabel_->setToolTip(recordingPath);
