@@ -104,10 +104,11 @@ int Run(int argc, char** argv) {
     load.mergeDuplicates = options->merge;
     // Which log each record came from: the last slot each log filled.
     std::vector<std::pair<std::int32_t, std::string>> lastSlotOfLog;
-    load.afterLog = [&](const std::string& path, const LogStats& stats) {
+    load.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
         lastSlotOfLog.emplace_back(state->records.RecordCount(), path);
         if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
-            std::fprintf(stderr, "tarvolin-decode: %s: no frames found\n", path.c_str());
+            std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(),
+                         NoFramesText(read).c_str());
         }
         // Dropped data is always said, also with --quiet.
         if (stats.recordsDropped > 0) {

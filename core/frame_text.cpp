@@ -89,7 +89,15 @@ bool FitsHexForm(std::string_view line, bool whole) {
 
 } // namespace
 
+std::string_view WithoutByteOrderMark(std::string_view text) {
+    if (text.starts_with(kUtf8ByteOrderMark)) {
+        text.remove_prefix(kUtf8ByteOrderMark.size());
+    }
+    return text;
+}
+
 LogFormat DetectLogFormat(std::string_view start) {
+    start = WithoutByteOrderMark(start);
     // The first line that holds more than blanks.
     std::size_t at = 0;
     while (at < start.size()) {
@@ -104,9 +112,10 @@ LogFormat DetectLogFormat(std::string_view start) {
             at = end + 1;
             continue;
         }
-        if (whole ? ParseFrameFileLine(line).has_value()
-                  : line.size() >= kTimeForm.size() && FitsTimeForm(line) &&
-                        AllHex(line.substr(kTimeForm.size()))) {
+        // The line's shape decides, not its date: a file whose first line holds an impossible
+        // time is still a frame file, and that line is skipped and counted like any bad line.
+        if (line.size() >= kTimeForm.size() && FitsTimeForm(line) &&
+            AllHex(line.substr(kTimeForm.size())) && (!whole || line.size() > kTimeForm.size())) {
             return LogFormat::FrameFile;
         }
         if (FitsHexForm(line, whole)) {

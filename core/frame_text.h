@@ -14,10 +14,15 @@ namespace tarvolin {
 //   in the log (still escaped) between two C0.
 enum class LogFormat { Kiss, FrameFile, HexFile };
 
-// A file is text only when its first non-blank line has one of the two forms; the text given
-// here may end in the middle of that line (the first piece read), in which case the part there
-// must fit. Everything else is a KISS log.
+// A file is text only when its first non-blank line has the shape of one of the two forms
+// (a frame line's date need not exist); the text given here may end in the middle of that line
+// (the first piece read), in which case the part there must fit. A UTF-8 byte-order mark before
+// it is skipped. Everything else is a KISS log.
 LogFormat DetectLogFormat(std::string_view start);
+
+// Editors on Windows may start a text file with it.
+inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+std::string_view WithoutByteOrderMark(std::string_view text);
 
 struct TextFrame {
     std::vector<std::uint8_t> content; // KISS content, escaped, command byte first

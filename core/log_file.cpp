@@ -8,6 +8,7 @@
 #include <new>
 #include <optional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarvolin {
@@ -82,6 +83,9 @@ class TextFrameReader {
 
     void Feed(std::span<const std::uint8_t> bytes) {
         std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+        if (std::exchange(atStart_, false)) {
+            text = WithoutByteOrderMark(text);
+        }
         for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
             if (pending_.empty()) {
                 HandleLine(text.substr(0, end));
@@ -117,7 +121,18 @@ class TextFrameReader {
     LogFormat format_;
     FrameHandler& handler_;
     std::string pending_;
+    bool atStart_ = true;
 };
+
+// Whether a file's start is text (printable, tabs and line ends; UTF-8 never holds the byte
+// C0 that starts a KISS frame).
+bool IsText(std::string_view start) {
+    return !start.empty() && std::none_of(start.begin(), start.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r') || byte == 0x7F ||
+               byte == 0xC0;
+    });
+}
 
 } // namespace
 
@@ -126,12 +141,15 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
     std::optional<LogFormat> format;
     std::optional<KissStreamReader> kiss;
     std::optional<TextFrameReader> text;
+    bool textAsKiss = false;
     LogReadResult result = ReadFileInPieces(
         path,
         [&](std::span<const std::uint8_t> piece) {
             if (!format) {
-                format = DetectLogFormat(
-                    std::string_view(reinterpret_cast<const char*>(piece.data()), piece.size()));
+                const std::string_view start(reinterpret_cast<const char*>(piece.data()),
+                                             piece.size());
+                format = DetectLogFormat(start);
+                textAsKiss = *format == LogFormat::Kiss && IsText(start.substr(0, 4096));
                 if (*format == LogFormat::Kiss) {
                     kiss.emplace(std::ref(handler));
                 } else {
@@ -158,7 +176,16 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
         result.ok = false;
     }
     result.format = format.value_or(LogFormat::Kiss);
+    result.textReadAsKiss = textAsKiss;
     return result;
+}
+
+std::string NoFramesText(const LogReadResult& result) {
+    if (result.textReadAsKiss) {
+        return "no frames found: it is text, but its first line is neither a frame line "
+               "(YYYY-MM-DD HH:MM:SS|HEX) nor a HEX line (C0 .. C0), so it was read as a KISS log";
+    }
+    return "no frames found";
 }
 
 } // namespace tarvolin

@@ -17,8 +17,12 @@ struct LogReadResult {
     std::string error; // why the log could not be read (wholly), when !ok
     FileId file;       // the file that was opened
     LogFormat format = LogFormat::Kiss;
-    bool stopped = false; // the progress callback stopped the reading
+    bool stopped = false;        // the progress callback stopped the reading
+    bool textReadAsKiss = false; // text, but not of a text log's form: read as KISS
 };
+
+// "no frames found", and why when the log is text that was read as KISS.
+std::string NoFramesText(const LogReadResult& result);
 
 // Called after each piece of a log (at most 1 MiB) has been handled, with the bytes of the log
 // read so far and the bytes it is read to; false stops the reading there: what was read stays,

@@ -54,7 +54,7 @@ LoadReport LoadSelectedLogs(ProgramState& state, const LoadOptions& options) {
         if (result.opened) {
             state.logFilesRead.push_back(result.file);
             if (options.afterLog) {
-                options.afterLog(path, handler.Stats());
+                options.afterLog(path, handler.Stats(), result);
             }
         }
         if (!result.ok) {

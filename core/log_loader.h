@@ -31,8 +31,9 @@ struct LoadOptions : ReadOptions {
     // Just before a log is read, after currentLogPath was set to it; false stops the loading
     // there (the program is being closed).
     std::function<bool(const std::string& path)> beforeLog;
-    // After each log whose reading began, with what it found.
-    std::function<void(const std::string& path, const LogStats& stats)> afterLog;
+    // After each log whose reading began, with what it found and how it was read.
+    std::function<void(const std::string& path, const LogStats& stats, const LogReadResult& read)>
+        afterLog;
     // While a log is read (see ReadProgress); false stops the loading within that log, after
     // which afterLog still runs for it.
     ReadProgress progress;

@@ -90,7 +90,7 @@ void LoadJob::Run(std::vector<std::string> paths, LoadOptions options, bool coll
         }
         return !aborted_;
     };
-    options.afterLog = [&](const std::string& path, const LogStats& stats) {
+    options.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult&) {
         LogRead log{path, stats, {}};
         const std::int32_t count = state_.records.RecordCount();
         log.newRecords.reserve(static_cast<std::size_t>(count - recordsHandedOver_));

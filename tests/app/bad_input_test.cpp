@@ -185,6 +185,17 @@ INSTANTIATE_TEST_SUITE_P(
             0,
             {"logs read:                1"},
             "{dir}/picture.png: no frames found"},
+        Row{"text_not_of_a_text_log",
+            [](const auto& d) {
+                const std::string text = "2024-09-05T06:24:24 00A1\n";
+                testing::WriteBytes(d / "frames.txt", Bytes(text.begin(), text.end()));
+                return std::vector<std::string>{"frames.txt"};
+            },
+            0,
+            {"logs read:                1"},
+            "{dir}/frames.txt: no frames found: it is text, but its first line is neither a "
+            "frame line (YYYY-MM-DD HH:MM:SS|HEX) nor a HEX line (C0 .. C0), so it was read as a "
+            "KISS log"},
         Row{"folder_as_log",
             [](const auto& d) {
                 std::filesystem::create_directory(d / "folder.kss");

@@ -63,13 +63,24 @@ TEST(ReceptionTime, ComesFromTheStampFrameJustBeforeAFrame) {
     }
 }
 
-TEST(DetectLogFormat, TextOnlyWhenTheFirstNonBlankLineHasTheForm) {
+TEST(DetectLogFormat, TextOnlyWhenTheFirstNonBlankLineHasTheShape) {
     const std::pair<std::string_view, LogFormat> cases[] = {
         {"2024-09-05 06:24:24|00A1ff\n", LogFormat::FrameFile},
         {"\n  \r\n2024-09-05 06:24:24|00A1\r\nnot a frame\n", LogFormat::FrameFile},
         {"2024-09-05 06:24:24|00A", LogFormat::FrameFile}, // a first line that goes on
-        {"2024-09-05 06:24:24|00A\n", LogFormat::Kiss},    // odd length
-        {"2024-02-30 06:24:24|00A1\n", LogFormat::Kiss},   // no such day
+        // The shape decides, not whether the line holds a frame: such lines are skipped.
+        {"2024-09-05 06:24:24|00A\n", LogFormat::FrameFile},  // odd length
+        {"2024-02-30 06:24:24|00A1\n", LogFormat::FrameFile}, // no such day
+        {"2016-12-31 23:59:60|00A1\n", LogFormat::FrameFile}, // a leap second
+        {"0000-00-00 99:99:99|00A1\n", LogFormat::FrameFile},
+        {"\xEF\xBB\xBF"
+         "2024-09-05 06:24:24|00A1\r\n",
+         LogFormat::FrameFile}, // UTF-8 mark
+        {"\xEF\xBB\xBF"
+         "C0 00 41 C0\r\n",
+         LogFormat::HexFile},
+        {"2024-09-05 06:24:24|\n", LogFormat::Kiss},
+        {"2024-09-05 06:24:24|00ZZ\n", LogFormat::Kiss},
         {"2024-09-05T06:24:24|00A1\n", LogFormat::Kiss},
         {"C0 00 41 C0\r\n", LogFormat::HexFile},
         {"C0 C0\n", LogFormat::HexFile},
@@ -132,6 +143,20 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
     const std::string line = state_.frameLines.Line(0);
     EXPECT_TRUE(line.starts_with("C0 00 ")) << line;
     EXPECT_TRUE(line.ends_with(" DB DC DB DD C0")) << line;
+}
+
+TEST_F(TextLogTest, AFirstLineWithAnImpossibleTimeOrAByteOrderMarkLosesNothingElse) {
+    Bytes frame = testing::WodContent(7, 574000000, testing::kExampleSample);
+    frame.erase(frame.begin());
+    for (const std::string first : {"2016-12-31 23:59:60|00A1\r\n", "\xEF\xBB\xBF"}) {
+        const std::string text = first + "2024-09-05 06:24:24|" + HexText(frame) + "\r\n";
+        testing::WriteBytes(dir_ / "frames.txt", Bytes(text.begin(), text.end()));
+        state_ = {};
+        const LogStats stats = Read("frames.txt");
+        EXPECT_EQ(stats.framesListed, 1u) << first;
+        EXPECT_EQ(stats.linesSkipped, first.size() > 3 ? 1u : 0u) << first;
+        EXPECT_EQ(state_.records.RecordCount(), 29) << first;
+    }
 }
 
 TEST_F(TextLogTest, KissLogToHexAndBackGivesTheSameFramesAndCsv) {

@@ -35,7 +35,7 @@ TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
         seen.push_back(path);
         return true;
     };
-    options.afterLog = [&](const std::string& path, const LogStats& stats) {
+    options.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult&) {
         found.emplace_back(path, stats);
     };
     const LoadReport report = OpenLogs(state_, {dir_ / "B.kss", dir_ / "a.kss"}, options);
@@ -93,7 +93,9 @@ TEST_F(OpenLogsTest, ProgressIsReportedPerPieceAndCanStopTheLoad) {
         seen.emplace_back(done, total);
         return false;
     };
-    options.afterLog = [&](const std::string&, const LogStats&) { ++afterLogs; };
+    options.afterLog = [&](const std::string&, const LogStats&, const LogReadResult&) {
+        ++afterLogs;
+    };
     const LoadReport report = OpenLogs(state_, {dir_ / "0-big.kss", dir_ / "a.kss"}, options);
     EXPECT_TRUE(report.stopped);
     EXPECT_FALSE(report.failed);
