@@ -1,8 +1,15 @@
 #include "app/decode_options.h"
 
+#include "core/station_values.h"
+
+#include "platform/utf8_path.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
 
 namespace tarvolin {
 namespace {
@@ -42,7 +49,38 @@ std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& o
     if (arg == "--record") {
         return &options.record;
     }
+    if (arg == "--password-file") {
+        return &options.passwordFile;
+    }
     return std::nullopt;
+}
+
+const char* StationOption(StationField field) {
+    switch (field) {
+    case StationField::Callsign:
+        return "--callsign";
+    case StationField::Latitude:
+        return "--lat";
+    case StationField::Longitude:
+        return "--lon";
+    case StationField::NoradId:
+        return "--norad";
+    }
+    return "";
+}
+
+const std::string& ValueOfField(const DecodeOptions& options, StationField field) {
+    switch (field) {
+    case StationField::Callsign:
+        return options.callsign;
+    case StationField::Latitude:
+        return options.latitude;
+    case StationField::Longitude:
+        return options.longitude;
+    case StationField::NoradId:
+        break;
+    }
+    return options.noradId;
 }
 
 // The bytes of text that may stand in a URL's user information as they are; the rest as %XX.
@@ -101,6 +139,66 @@ bool InsertForwardPassword(DecodeOptions& options, const std::string& password,
         return false;
     }
     withPassword(at, true);
+    return true;
+}
+
+bool AddressHoldsPassword(const std::string& url) {
+    const auto scheme = url.find("://");
+    if (scheme == std::string::npos) {
+        return false;
+    }
+    const auto at = url.find('@', scheme + 3);
+    const auto colon = url.find(':', scheme + 3);
+    if (at == std::string::npos || colon > at) {
+        return false;
+    }
+    // "host:8080/path?by=me@home" has a port, not a password.
+    const auto portEnd = url.find_first_of("/?#", colon + 1);
+    const bool port =
+        portEnd < at && std::all_of(url.begin() + static_cast<std::ptrdiff_t>(colon + 1),
+                                    url.begin() + static_cast<std::ptrdiff_t>(portEnd),
+                                    [](char c) { return c >= '0' && c <= '9'; });
+    return !port;
+}
+
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+    std::ifstream file(PathFromUtf8(path), std::ios::binary);
+    std::string password;
+    if (!file || !std::getline(file, password)) {
+        error = "--password-file " + path + " could not be read" +
+                (file ? std::string(": it is empty") : ": " + std::string(std::strerror(errno)));
+        return std::nullopt;
+    }
+    if (!password.empty() && password.back() == '\r') {
+        password.pop_back();
+    }
+    if (password.empty()) {
+        error = "--password-file " + path + " holds no password on its first line";
+        return std::nullopt;
+    }
+    return password;
+}
+
+bool TakeForwardPassword(DecodeOptions& options, const char* environmentPassword,
+                         std::string& error) {
+    if (options.passwordFile.empty()) {
+        return environmentPassword == nullptr ||
+               InsertForwardPassword(options, environmentPassword, error);
+    }
+    if (environmentPassword != nullptr && *environmentPassword != '\0') {
+        error = std::string(kForwardPasswordVariable) +
+                " is set and --password-file is given: give the password one way";
+        return false;
+    }
+    const auto password = ReadPasswordFile(options.passwordFile, error);
+    if (!password) {
+        return false;
+    }
+    if (!InsertForwardPassword(options, *password, error)) {
+        error = "--password-file is given, but the address of --forward holds a password of its "
+                "own: give the password one way";
+        return false;
+    }
     return true;
 }
 
@@ -177,8 +275,15 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             error = "--forward needs --callsign, --lat and --lon";
             return std::nullopt;
         }
-    } else if (options.dryRun) {
-        error = "--dry-run goes with --forward";
+        if (const auto problem = CheckStationValues(options.callsign, options.latitude,
+                                                    options.longitude, options.noradId)) {
+            error = std::string(StationOption(problem->field)) + " needs " + problem->need +
+                    ", not \"" + ValueOfField(options, problem->field) + "\"";
+            return std::nullopt;
+        }
+    } else if (options.dryRun || !options.passwordFile.empty()) {
+        error =
+            std::string(options.dryRun ? "--dry-run" : "--password-file") + " goes with --forward";
         return std::nullopt;
     }
     if (!options.kissTcp.empty() && !options.kissSerial.empty()) {

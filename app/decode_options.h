@@ -19,6 +19,7 @@ struct DecodeOptions {
     std::string callsign, latitude, longitude;
     std::string noradId = "99999"; // the catalogue's placeholder until the satellite has its own
     bool dryRun = false;           // print the requests instead of sending them
+    std::string passwordFile;      // holds the server's password, kept off the command line
     // A live session instead of logs: a KISS TCP server ("HOST:PORT") or a serial TNC
     // ("DEVICE[:BAUD]"), the log to record it in, and whether to end with the first connection.
     std::string kissTcp;
@@ -43,5 +44,19 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
 // do without --forward or with an empty password; false with the reason (which never shows the
 // password) when the address holds a password of its own.
 bool InsertForwardPassword(DecodeOptions& options, const std::string& password, std::string& error);
+
+// Whether the address holds a password of its own (which ps shows to every local user).
+bool AddressHoldsPassword(const std::string& url);
+
+// The password that --password-file names: the file's first line, without its line end. Empty,
+// with the reason, when the file cannot be read or holds no password.
+std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error);
+
+// The server's password for --forward, from TARVOLIN_FORWARD_PASSWORD (environmentPassword,
+// null when unset) or --password-file, put into the address; false with the reason (which never
+// shows the password) when both are given, the file cannot be read, or the address holds a
+// password of its own.
+bool TakeForwardPassword(DecodeOptions& options, const char* environmentPassword,
+                         std::string& error);
 
 } // namespace tarvolin

@@ -40,9 +40,11 @@ constexpr const char* kUsage =
     "  --merge     leave out samples and frames that an earlier log held already\n"
     "  --forward URL --callsign CALL --lat LAT --lon LON [--norad ID] [--dry-run]\n"
     "              send every frame with a known reception time, once, to a telemetry server\n"
-    "              (a SiDS form POST); --dry-run prints the requests instead; the password\n"
-    "              goes in the URL (https://user:password@host/...) or, kept off the\n"
-    "              command line, in the environment variable TARVOLIN_FORWARD_PASSWORD\n"
+    "              (a SiDS form POST); --dry-run prints the requests instead\n"
+    "  --password-file FILE\n"
+    "              the server's password, the first line of FILE; or give it in the\n"
+    "              environment variable TARVOLIN_FORWARD_PASSWORD (a password inside the URL\n"
+    "              works too, but every local user can read it in the process list)\n"
     "  --kiss-tcp HOST:PORT\n"
     "              decode frames live from a KISS TCP server (a software modem), printing each\n"
     "              record as a CSV line (JSON with --jsonl) until SIGINT/SIGTERM; files are\n"
@@ -70,9 +72,19 @@ int FinishOutput(int status) {
 int Run(int argc, char** argv) {
     std::string error;
     auto options = ParseDecodeOptions(ToolArguments(argc, argv), error);
-    const char* password = std::getenv(kForwardPasswordVariable);
-    if (!options || (password != nullptr && !InsertForwardPassword(*options, password, error))) {
+    if (!options) {
         std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
+        return 2;
+    }
+    if (AddressHoldsPassword(options->forwardUrl)) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: warning: the address of --forward holds a password, which "
+                     "every user of this machine can read in the process list; give it in %s or "
+                     "--password-file instead\n",
+                     kForwardPasswordVariable);
+    }
+    if (!TakeForwardPassword(*options, std::getenv(kForwardPasswordVariable), error)) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         return 2;
     }
     if (options->help) {

@@ -2,6 +2,8 @@
 
 #include "core/time_text.h"
 
+#include <string_view>
+
 // Header-only, so that the key needs no library at run time.
 #define XXH_INLINE_ALL
 #include <xxhash.h>
@@ -38,6 +40,38 @@ std::string FormEncoded(const std::string& text) {
     return encoded;
 }
 
+bool IsHostCharacter(char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~' || c == '%';
+}
+
+// Whether text starts with a host (a name, an IPv4 address or [IPv6]) and an optional port,
+// followed by the end or by the path, query or fragment.
+bool IsAuthority(std::string_view text) {
+    std::size_t i = 0;
+    if (!text.empty() && text[0] == '[') {
+        i = text.find(']');
+        if (i == std::string_view::npos) {
+            return false;
+        }
+        ++i;
+    } else {
+        while (i < text.size() && IsHostCharacter(text[i])) {
+            ++i;
+        }
+        if (i == 0) {
+            return false;
+        }
+    }
+    if (i < text.size() && text[i] == ':') {
+        ++i;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+            ++i;
+        }
+    }
+    return i == text.size() || std::string_view("/?#").find(text[i]) != std::string_view::npos;
+}
+
 } // namespace
 
 std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& frame) {
@@ -65,13 +99,29 @@ std::string UrlForDisplay(const std::string& url) {
     if (scheme == std::string::npos) {
         return url;
     }
-    const auto hostStart = scheme + 3;
-    const auto hostEnd = url.find_first_of("/?#", hostStart);
-    const auto at = url.rfind('@', hostEnd == std::string::npos ? std::string::npos : hostEnd);
-    if (at == std::string::npos || at < hostStart) {
+    const auto userStart = scheme + 3;
+    const auto firstAt = url.find('@', userStart);
+    if (firstAt == std::string::npos) {
         return url;
     }
-    return url.substr(0, hostStart) + "***" + url.substr(at);
+    const auto redactedTo = [&](std::size_t at) {
+        return url.substr(0, userStart) + "***" + url.substr(at);
+    };
+    if (url.find(':', userStart) > firstAt) {
+        // No password: a user name, unless the "@" stands in the path or query.
+        return url.find_first_of("/?#", userStart) < firstAt ? url : redactedTo(firstAt);
+    }
+    // A password, which may hold any character unencoded ("/", "#", "?", "@", ":"): it ends at
+    // the last "@" that a host can follow, so what is shown may lose more, never less.
+    std::size_t hostAt = url.rfind('@');
+    for (std::size_t at = hostAt; at != std::string::npos && at >= firstAt;
+         at = at == 0 ? std::string::npos : url.rfind('@', at - 1)) {
+        if (IsAuthority(std::string_view(url).substr(at + 1))) {
+            hostAt = at;
+            break;
+        }
+    }
+    return redactedTo(hostAt);
 }
 
 std::string ForwardKey(const ReceivedFrame& frame) {

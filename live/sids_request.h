@@ -24,7 +24,9 @@ struct ReceivedFrame {
 // frame (upper-case hex), locator=longLat, longitude, latitude; every value percent-encoded.
 std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& frame);
 
-// The address as it may be shown or logged: a user name and password in it become "***".
+// The address as it may be shown or logged: a user name and password in it become "***",
+// whatever characters the password holds unencoded. Every message that names a server's
+// address shows it through this.
 std::string UrlForDisplay(const std::string& url);
 
 // What names a frame in the record of frames sent: a 128-bit hash of its time and bytes, as 32

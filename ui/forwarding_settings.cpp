@@ -1,6 +1,7 @@
 #include "ui/forwarding_settings.h"
 
-#include <QRegularExpression>
+#include "core/station_values.h"
+
 #include <QSettings>
 #include <QUrl>
 
@@ -13,15 +14,6 @@ const QString kCallsignKey = "forwarding/callsign";
 const QString kLatitudeKey = "forwarding/latitude";
 const QString kLongitudeKey = "forwarding/longitude";
 const QString kNoradIdKey = "forwarding/noradId";
-
-// Degrees with an optional fraction and the hemisphere, no further than limit from the equator
-// or the prime meridian.
-bool IsCoordinate(const QString& text, const QString& hemispheres, double limit) {
-    static const QRegularExpression kForm(R"(^(\d{1,3}(?:\.\d+)?)([NSEW])$)");
-    const QRegularExpressionMatch match = kForm.match(text);
-    return match.hasMatch() && hemispheres.contains(match.captured(2)) &&
-           match.captured(1).toDouble() <= limit;
-}
 
 } // namespace
 
@@ -38,17 +30,15 @@ QString ForwardingProblem(const ForwardingSettings& settings) {
     if (settings.callsign.trimmed().isEmpty()) {
         return "Forwarding needs the callsign of the receiving station.";
     }
-    if (!IsCoordinate(settings.latitude, "NS", 90)) {
-        return "The latitude needs degrees and N or S, e.g. 48.1N.";
+    const auto problem =
+        CheckStationValues(settings.callsign.toStdString(), settings.latitude.toStdString(),
+                           settings.longitude.toStdString(), settings.noradId.toStdString());
+    if (!problem) {
+        return {};
     }
-    if (!IsCoordinate(settings.longitude, "EW", 180)) {
-        return "The longitude needs degrees and E or W, e.g. 11.6E.";
-    }
-    static const QRegularExpression kDigits(R"(^\d{1,9}$)");
-    if (!kDigits.match(settings.noradId).hasMatch()) {
-        return "The NORAD ID needs to be a number, e.g. 99999.";
-    }
-    return {};
+    const char* names[] = {"callsign", "latitude", "longitude", "NORAD ID"};
+    return QString("The %1 needs %2.")
+        .arg(names[static_cast<int>(problem->field)], QString::fromStdString(problem->need));
 }
 
 ForwardingSettings ReadForwardingSettings(const QSettings& store) {

@@ -1,4 +1,5 @@
 #include "app/decode_options.h"
+#include "test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -39,6 +40,86 @@ TEST(DecodeOptions, BadUsageIsRefusedWithAReason) {
         std::string error;
         EXPECT_FALSE(ParseDecodeOptions(args, error));
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(DecodeOptions, StationValuesAreCheckedAsTheWindowChecksThem) {
+    struct Case {
+        std::vector<std::string> station;
+        std::string error; // empty: accepted
+    };
+    const Case cases[] = {
+        {{"--callsign", "DL0ABC-1", "--lat", "48.1N", "--lon", "122.4W", "--norad", "43000"}, ""},
+        {{"--callsign", "DL0ABC", "--lat", "90N", "--lon", "180.0E"}, ""},
+        {{"--callsign", "DL0 ABC", "--lat", "1N", "--lon", "1E"},
+         "--callsign needs 1 to 20 letters, digits, - and /, e.g. DL0ABC-1, not \"DL0 ABC\""},
+        {{"--callsign", "C&x=1", "--lat", "1N", "--lon", "1E"}, "--callsign needs"},
+        {{"--callsign", "C", "--lat", "48.1", "--lon", "1E"},
+         "--lat needs degrees and N or S, e.g. 48.1N, not \"48.1\""},
+        {{"--callsign", "C", "--lat", "90.5N", "--lon", "1E"}, "--lat needs"},
+        {{"--callsign", "C", "--lat", "-48.1N", "--lon", "1E"}, "--lat needs"},
+        {{"--callsign", "C", "--lat", "1N", "--lon", "11.6N"}, "--lon needs degrees and E or W"},
+        {{"--callsign", "C", "--lat", "1N", "--lon", "181W"}, "--lon needs"},
+        {{"--callsign", "C", "--lat", "1N", "--lon", "1E", "--norad", "4300a"},
+         "--norad needs a number of 1 to 9 digits, e.g. 99999, not \"4300a\""},
+        {{"--callsign", "C", "--lat", "1N", "--lon", "1E", "--norad", "1234567890"},
+         "--norad needs"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> args{"--forward", "https://server.example/t"};
+        args.insert(args.end(), c.station.begin(), c.station.end());
+        args.push_back("a.kss");
+        std::string error;
+        const auto options = ParseDecodeOptions(args, error);
+        EXPECT_EQ(options.has_value(), c.error.empty()) << c.station[1] << " " << c.station[3];
+        EXPECT_NE(error.find(c.error), std::string::npos) << error;
+    }
+}
+
+TEST(DecodeOptions, APasswordComesFromAFileOrTheEnvironmentAndOneWayOnly) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "password",
+                        testing::Bytes{'s', '/', '#', '?', '@', ':', '\r', '\n', 'x'});
+    testing::WriteBytes(dir / "empty", {});
+    const auto parse = [&](const std::string& url, const std::string& file) {
+        std::string error;
+        std::vector<std::string> args{"--forward", url,     "--callsign", "C",    "--lat",
+                                      "1N",        "--lon", "1E",         "a.kss"};
+        if (!file.empty()) {
+            args.insert(args.begin(), {"--password-file", (dir / file)});
+        }
+        return *ParseDecodeOptions(args, error);
+    };
+    std::string error;
+    DecodeOptions fromFile = parse("https://me@server.example/t", "password");
+    ASSERT_TRUE(TakeForwardPassword(fromFile, nullptr, error)) << error;
+    EXPECT_EQ(fromFile.forwardUrl, "https://me:s%2F%23%3F%40%3A@server.example/t");
+
+    DecodeOptions both = parse("https://server.example/t", "password");
+    EXPECT_FALSE(TakeForwardPassword(both, "other", error));
+    EXPECT_NE(error.find("give the password one way"), std::string::npos) << error;
+    DecodeOptions alsoInAddress = parse("https://me:own@server.example/t", "password");
+    EXPECT_FALSE(TakeForwardPassword(alsoInAddress, nullptr, error));
+    EXPECT_NE(error.find("give the password one way"), std::string::npos) << error;
+    for (const std::string file : {"empty", "missing"}) {
+        DecodeOptions unreadable = parse("https://server.example/t", file);
+        EXPECT_FALSE(TakeForwardPassword(unreadable, nullptr, error)) << file;
+        EXPECT_NE(error.find((dir / file)), std::string::npos) << error;
+    }
+    DecodeOptions fromEnvironment = parse("https://server.example/t", "");
+    ASSERT_TRUE(TakeForwardPassword(fromEnvironment, "pw", error)) << error;
+    EXPECT_EQ(fromEnvironment.forwardUrl, "https://:pw@server.example/t");
+
+    const std::pair<const char*, bool> addresses[] = {
+        {"https://me:pw@server.example/t", true},
+        {"https://me:a/b@server.example/t", true},
+        {"https://me:1234@server.example/t", true},
+        {"https://me@server.example/t", false},
+        {"http://server.example:8080/t?by=me@home", false},
+        {"https://server.example/t", false},
+    };
+    for (const auto& [url, holds] : addresses) {
+        EXPECT_EQ(AddressHoldsPassword(url), holds) << url;
     }
 }
 

@@ -167,6 +167,12 @@ TEST(ForwardOptions, APasswordInTheAddressIsNeverShown) {
         {"http://me@example.org:8080/a@b", "http://***@example.org:8080/a@b"},
         {"https://example.org/sids?a=b@c", "https://example.org/sids?a=b@c"},
         {"https://example.org", "https://example.org"},
+        {"https://[::1]:8443/t", "https://[::1]:8443/t"},
+        // Unencoded in the password: / # ? @ : (any of them may look like the address's end).
+        {"https://me:a/b#c?d@e:f@host.example:8443/t", "https://***@host.example:8443/t"},
+        {"https://me:p@h/x@real.example/", "https://***@real.example/"},
+        {"https://:s/e?c#r@t@[::1]/x", "https://***@[::1]/x"},
+        {"https://me:pass@word", "https://***@word"},
     };
     for (const auto& [url, shown] : cases) {
         EXPECT_EQ(UrlForDisplay(url), shown) << url;
@@ -182,6 +188,10 @@ TEST(ForwardOptions, APasswordInTheAddressIsNeverShown) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("http://***@127.0.0.1:1/"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("warning: the address of --forward holds a password, which every user "
+                           "of this machine can read in the process list"),
+              std::string::npos)
+        << run.err;
 }
 
 TEST(ForwardOptions, NeedTheStationAndAWebAddress) {
