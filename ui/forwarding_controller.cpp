@@ -15,6 +15,19 @@ std::unique_ptr<SecretStore> OpenSecretStore(const UiSeams& seams) {
     return std::make_unique<MemorySecretStore>(); // remembered for this run only
 }
 
+// "The latitude needs …." as a part of a sentence.
+std::string UnusableSettingsText(const QString& problem) {
+    QString part = problem;
+    if (part.endsWith('.')) {
+        part.chop(1);
+    }
+    if (!part.isEmpty()) {
+        part[0] = part[0].toLower();
+    }
+    return "the forwarding settings are not usable (" + part.toStdString() +
+           "); correct them in File > Forward Frames…";
+}
+
 } // namespace
 
 ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window)
@@ -35,18 +48,38 @@ ForwardingController::ForwardingController(const UiSeams& seams, QWidget* window
         Apply(settings);
         if (!note.isEmpty()) {
             emit Message(note.toStdString(), {});
+        } else if (const QString problem = ForwardingProblem(settings); !problem.isEmpty()) {
+            // Said once the window listens: the settings may come while it is being built.
+            QMetaObject::invokeMethod(
+                this,
+                [this, text = "Nothing is forwarded: " + UnusableSettingsText(problem)] {
+                    emit Message(text, {});
+                },
+                Qt::QueuedConnection);
         }
     });
 }
 
 ForwardingController::~ForwardingController() = default;
 
+std::string ForwardingController::NoForwarderReason() const {
+    if (!settings_.enabled) {
+        return "forwarding is off";
+    }
+    if (const QString problem = ForwardingProblem(settings_); !problem.isEmpty()) {
+        return UnusableSettingsText(problem);
+    }
+    return ledger_ ? ledger_->Error() : std::string();
+}
+
 std::string ForwardingController::ShownUrl() const {
     return UrlForDisplay(settings_.url.toStdString());
 }
 
 FrameForwarder* ForwardingController::Forwarder() {
-    if (!settings_.enabled) {
+    // Values from the settings file are checked as the dialog checks them: a file edited by
+    // hand, or written by an older version, sends nothing that the dialog would refuse.
+    if (!settings_.enabled || !ForwardingProblem(settings_).isEmpty()) {
         return nullptr;
     }
     if (!ledger_) {
@@ -81,9 +114,8 @@ void ForwardingController::ForwardLoad(std::vector<ReceivedFrame> frames,
     }
     FrameForwarder* forwarder = Forwarder();
     if (forwarder == nullptr) {
-        EndLoad(NotForwardedText(frames.size(), ShownUrl(),
-                                 ledger_ ? ledger_->Error() : std::string("forwarding is off"),
-                                 "with the next load"));
+        EndLoad(
+            NotForwardedText(frames.size(), ShownUrl(), NoForwarderReason(), "with the next load"));
         return;
     }
     forwarder->Send(std::move(frames));

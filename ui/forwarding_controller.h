@@ -58,6 +58,8 @@ class ForwardingController : public QObject {
     // The load's report, extended by what came of its frames.
     void EndLoad(const std::string& result);
     std::string ShownUrl() const;
+    // Why Forwarder() gives none while forwarding is chosen.
+    std::string NoForwarderReason() const;
 
     void Apply(const ForwardingSettings& settings);
 

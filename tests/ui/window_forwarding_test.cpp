@@ -193,6 +193,32 @@ class WindowForwardingTest : public WindowTest {
         QVERIFY(!StatusLineBox()->text().contains("secret"));
     }
 
+    // A settings file edited by hand is held to the dialog's rules: nothing goes out with a
+    // station value the dialog would refuse, and the window says why.
+    void valuesFromTheSettingsFileAreCheckedBeforeUse() {
+        testing::HttpTestServer server;
+        {
+            QSettings file(Q(*dir_ / "settings.ini"), QSettings::IniFormat);
+            ForwardingSettings settings = ForwardingTo(server.Url());
+            settings.latitude = "91N";
+            WriteForwardingSettings(file, settings);
+        }
+        WriteTwoStampedFrames(*dir_ / "pass.kss");
+        MainWindow other(SeamsFor(recorder_, Q(dir_->Path())));
+        QTest::qWait(50); // the password comes from the keychain
+        const QString said = Find<QLineEdit>(&other, "statusLine")->toolTip();
+        QVERIFY2(said.startsWith("Nothing is forwarded: the forwarding settings are not usable "
+                                 "(the latitude needs"),
+                 qPrintable(said));
+        other.OpenChosenLogs({Path("pass.kss")});
+        WaitUntilLoadedAndForwarded(&other);
+        QCOMPARE(server.Bodies().size(), std::size_t{0});
+        const QString status = Find<QLineEdit>(&other, "statusLine")->toolTip();
+        QVERIFY2(status.contains("2 frames could not be forwarded") &&
+                     status.contains("not usable (the latitude needs"),
+                 qPrintable(status));
+    }
+
     void forwardFramesChoicesAreCheckedAndRemembered() {
         auto* action = Find<QAction>(window_.get(), "forwardFramesAction");
         QVERIFY(Find<QMenu>(window_.get(), "fileMenu")->actions().contains(action));
