@@ -52,6 +52,9 @@ std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& o
     if (arg == "--password-file") {
         return &options.passwordFile;
     }
+    if (arg == "--limits") {
+        return &options.limitsFile;
+    }
     return std::nullopt;
 }
 

@@ -12,8 +12,9 @@ struct DecodeOptions {
     bool hex = false;
     std::optional<std::int32_t> tlmRecord;
     bool quiet = false;
-    bool merge = false; // leave out samples and frames that an earlier log held already
-    bool jsonl = false; // the records as JSON Lines on standard output
+    bool merge = false;     // leave out samples and frames that an earlier log held already
+    bool jsonl = false;     // the records as JSON Lines on standard output
+    std::string limitsFile; // every record checked against the limits it holds; empty: none
     // Forwarding frames with a known reception time to a telemetry server.
     std::string forwardUrl; // empty: no forwarding
     std::string callsign, latitude, longitude;

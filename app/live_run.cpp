@@ -25,9 +25,9 @@ namespace {
 // so that a pipe gets them at once.
 class RecordPrinter {
   public:
-    RecordPrinter(const DecodeOptions& options, const std::string& logPath)
+    RecordPrinter(const DecodeOptions& options, const std::string& logPath, LimitWatch* limits)
         : jsonl_(options.jsonl), csv_(!options.jsonl && !options.quiet),
-          separator_(SystemDecimalSeparator()), logJson_(JsonString(logPath)) {}
+          separator_(SystemDecimalSeparator()), logJson_(JsonString(logPath)), limits_(limits) {}
 
     bool PrintHeader() {
         if (!csv_) {
@@ -37,16 +37,24 @@ class RecordPrinter {
         return Write();
     }
 
+    // Also says each run of values beyond a limit as it starts.
     bool PrintNew(const RecordTable& records) {
-        if (!jsonl_ && !csv_) {
-            return true;
-        }
         line_.clear();
         for (std::int32_t slot = printed_ + 1; slot <= records.RecordCount(); ++slot) {
+            RecordLevels levels{};
+            if (limits_ != nullptr) {
+                const std::size_t runsBefore = limits_->Runs().size();
+                levels = limits_->Observe(records.Slot(slot), slot);
+                for (std::size_t run = runsBefore; run < limits_->Runs().size(); ++run) {
+                    std::fprintf(stderr, "limits: %s\n",
+                                 limits_->RunStartText(limits_->Runs()[run]).c_str());
+                }
+            }
             if (jsonl_) {
-                AppendJsonLine(line_, records.Slot(slot), slot, logJson_);
+                AppendJsonLine(line_, records.Slot(slot), slot, logJson_,
+                               limits_ != nullptr ? &levels : nullptr);
                 line_ += '\n';
-            } else {
+            } else if (csv_) {
                 AppendCsvRecordLine(line_, records.Slot(slot), separator_);
                 line_ += "\r\n";
             }
@@ -65,6 +73,7 @@ class RecordPrinter {
     bool csv_;
     char separator_;
     std::string logJson_;
+    LimitWatch* limits_;
     std::string line_;
     std::int32_t printed_ = 0;
 };
@@ -76,7 +85,7 @@ void Say(const std::string& text) {
 } // namespace
 
 int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* usage, int argc,
-            char** argv) {
+            char** argv, LimitWatch* limits) {
     std::string error;
     const auto target = options.kissTcp.empty() ? ParseSerialTarget(options.kissSerial, error)
                                                 : ParseTcpTarget(options.kissTcp, error);
@@ -109,7 +118,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         }
         service.SetForwarder(forwarding->Forwarder());
     }
-    RecordPrinter printer(options, sessionOptions.logPath);
+    RecordPrinter printer(options, sessionOptions.logPath, limits);
     // The session's end: the link ends, what is left goes to the server, then the loop ends.
     bool ending = false;
     const auto end = [&] {
@@ -224,7 +233,10 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     }
     const bool ok =
         messages.WriteExports(options, *state) && (!forwarding || forwarding->AllSent());
-    return ok && !failed ? 0 : 1;
+    if (limits != nullptr) {
+        PrintLimitsSummary(*limits, options.limitsFile, options.quiet);
+    }
+    return !ok || failed ? 1 : limits != nullptr && limits->AnyAlarm() ? kExitAlarm : 0;
 }
 
 } // namespace tarvolin

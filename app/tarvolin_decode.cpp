@@ -5,6 +5,7 @@
 #include "app/tool_features.h"
 #include "app/tool_forward.h"
 #include "app/tool_report.h"
+#include "core/limit_watch.h"
 #include "core/log_loader.h"
 #include "core/record_texts.h"
 #include "export/export_commands.h"
@@ -18,6 +19,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,7 @@ using namespace tarvolin;
 
 constexpr const char* kUsage =
     "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet]\n"
+    "                       [--limits FILE]\n"
     "                       [--forward URL --callsign CALL --lat LAT --lon LON] LOG...\n"
     "       tarvolin-decode --kiss-tcp HOST:PORT [--record LOG] [--once] [same options]\n"
     "       tarvolin-decode --kiss-serial DEVICE[:BAUD] [--record LOG] [--once] [same options]\n"
@@ -38,6 +41,10 @@ constexpr const char* kUsage =
     "  --tlm N     a report of record N, 1 being the first (NAME.tlm)\n"
     "  --jsonl     every record as a JSON object on a line of standard output\n"
     "  --merge     leave out samples and frames that an earlier log held already\n"
+    "  --limits FILE\n"
+    "              check every record against the warning and alarm limits in FILE; the\n"
+    "              records beyond them are summed up on standard error, and JSON Lines name\n"
+    "              them in \"limits\""
     "  --forward URL --callsign CALL --lat LAT --lon LON [--norad ID] [--dry-run]\n"
     "              send every frame with a known reception time, once, to a telemetry server\n"
     "              (a SiDS form POST); --dry-run prints the requests instead\n"
@@ -55,7 +62,11 @@ constexpr const char* kUsage =
     "  --once      end when the connection ends, instead of connecting again\n"
     "  --quiet     no summary (and in a live session, no CSV lines)\n"
     "  --help      this text\n"
-    "  --version   the program's version\n";
+    "  --version   the program's version\n"
+    "\n"
+    "Exit status: 0 done; 1 a log or file could not be read or written, a live session or\n"
+    "forwarding failed; 2 bad usage or a bad limits file; 3 done, and a record is beyond an\n"
+    "alarm limit of --limits.\n";
 
 ToolOutput gOutput;
 
@@ -98,9 +109,18 @@ int Run(int argc, char** argv) {
     if (RefuseOptionNotInBuild(*options)) {
         return 2;
     }
+    std::optional<LimitWatch> limits;
+    if (!options->limitsFile.empty()) {
+        LimitsReading reading = ReadLimitsFile(options->limitsFile);
+        if (!reading.limits) {
+            std::fprintf(stderr, "tarvolin-decode: %s\n", reading.error.c_str());
+            return 2;
+        }
+        limits.emplace(std::move(*reading.limits));
+    }
 
     if (options->Live()) {
-        return RunLive(*options, gOutput, kUsage, argc, argv);
+        return RunLive(*options, gOutput, kUsage, argc, argv, limits ? &*limits : nullptr);
     }
 
     auto state = std::make_unique<ProgramState>();
@@ -149,6 +169,14 @@ int Run(int argc, char** argv) {
         return 2;
     }
 
+    // The levels of the records, checked once: the JSON Lines and the summary share them.
+    std::vector<RecordLevels> levels;
+    if (limits) {
+        levels.reserve(static_cast<std::size_t>(state->records.RecordCount()));
+        for (std::int32_t slot = 1; slot <= state->records.RecordCount(); ++slot) {
+            levels.push_back(limits->Observe(state->records.Slot(slot), slot));
+        }
+    }
     if (options->jsonl) {
         std::string lines;
         auto log = lastSlotOfLog.begin();
@@ -160,7 +188,8 @@ int Run(int argc, char** argv) {
                 }
                 logJson = JsonString(log->second);
             }
-            AppendJsonLine(lines, state->records.Slot(slot), slot, logJson);
+            AppendJsonLine(lines, state->records.Slot(slot), slot, logJson,
+                           limits ? &levels[static_cast<std::size_t>(slot - 1)] : nullptr);
             lines.push_back('\n');
             if (lines.size() >= (std::size_t{1} << 20)) {
                 std::fwrite(lines.data(), 1, lines.size(), stdout);
@@ -174,7 +203,10 @@ int Run(int argc, char** argv) {
     if (!options->forwardUrl.empty()) {
         ok = ForwardReceivedFrames(*options, toForward, gOutput, argc, argv) && ok;
     }
-    return ok ? 0 : 1;
+    if (limits) {
+        PrintLimitsSummary(*limits, options->limitsFile, options->quiet);
+    }
+    return !ok ? 1 : limits && limits->AnyAlarm() ? kExitAlarm : 0;
 }
 
 } // namespace

@@ -24,7 +24,7 @@ bool RefuseOptionNotInBuild(const DecodeOptions& options) {
 }
 
 int RunLive(const DecodeOptions& options, const ToolOutput& /*output*/, const char* /*usage*/,
-            int /*argc*/, char** /*argv*/) {
+            int /*argc*/, char** /*argv*/, LimitWatch* /*limits*/) {
     RefuseOptionNotInBuild(options);
     return 2;
 }

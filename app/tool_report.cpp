@@ -86,4 +86,15 @@ bool TlmRecordExists(const DecodeOptions& options, const ProgramState& state, co
     return true;
 }
 
+void PrintLimitsSummary(const LimitWatch& watch, const std::string& limitsFile, bool quiet) {
+    const std::vector<std::string> lines = watch.SummaryLines();
+    if (lines.empty() && !quiet) {
+        std::fprintf(stderr, "limits: every record is inside the limits of %s\n",
+                     limitsFile.c_str());
+    }
+    for (const std::string& line : lines) {
+        std::fprintf(stderr, "limits: %s\n", line.c_str());
+    }
+}
+
 } // namespace tarvolin

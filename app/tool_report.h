@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/decode_options.h"
+#include "core/limit_watch.h"
 #include "core/log_stats.h"
 #include "core/program_state.h"
 #include "export/export_commands.h"
@@ -33,5 +34,12 @@ struct ToolOutput {
 // the usage) and returns false.
 bool TlmRecordExists(const DecodeOptions& options, const ProgramState& state, const char* source,
                      const char* usage);
+
+// The exit status of a run that did all it was asked and found a record beyond an alarm limit.
+inline constexpr int kExitAlarm = 3;
+
+// On standard error, a line for each channel and level that records reached beyond the limits
+// of limitsFile; with none, unless quiet, that every record was inside them.
+void PrintLimitsSummary(const LimitWatch& watch, const std::string& limitsFile, bool quiet);
 
 } // namespace tarvolin

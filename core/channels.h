@@ -26,6 +26,18 @@ inline constexpr std::array<Channel, kChannelCount> kChannelTable{{
     {8, "Battery Temp", "C"},
 }};
 
+// The channels' names in machine-readable outputs and inputs (JSON Lines, limits files), with
+// the unit of their values.
+inline constexpr std::array<std::string_view, kChannelCount> kChannelKeys{"sequence",
+                                                                          "mode",
+                                                                          "battery_voltage_v",
+                                                                          "battery_current_ma",
+                                                                          "fipex_3v3_current_ma",
+                                                                          "fipex_5v_current_ma",
+                                                                          "comm_temp_c",
+                                                                          "eps_temp_c",
+                                                                          "battery_temp_c"};
+
 inline constexpr int kSequenceChannel = 0;
 inline constexpr int kModeChannel = 1;
 inline constexpr int kBatteryCurrentChannel = 3;

@@ -7,27 +7,13 @@
 #include <nlohmann/json.hpp>
 
 namespace tarvolin {
-namespace {
-
-constexpr std::array<const char*, kChannelCount> kKeys{"sequence",
-                                                       "mode",
-                                                       "battery_voltage_v",
-                                                       "battery_current_ma",
-                                                       "fipex_3v3_current_ma",
-                                                       "fipex_5v_current_ma",
-                                                       "comm_temp_c",
-                                                       "eps_temp_c",
-                                                       "battery_temp_c"};
-
-} // namespace
-
 std::string JsonString(std::string_view text) {
     return nlohmann::json(std::string(text))
         .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
 void AppendJsonLine(std::string& out, const TlmRecord& record, std::int32_t recordNumber,
-                    std::string_view logJson) {
+                    std::string_view logJson, const RecordLevels* levels) {
     // Formed by hand: the library took three quarters of a --jsonl run for 50,000 records.
     // to_chars gives the shortest text that reads back as the same double, which is what a
     // JSON number at full precision needs.
@@ -40,7 +26,7 @@ void AppendJsonLine(std::string& out, const TlmRecord& record, std::int32_t reco
     out.append(",\"time\":\"").append(IsoMissionTime(record.time)).append("\"");
     for (int channel = 0; channel < kChannelCount; ++channel) {
         const auto& value = record.values[static_cast<std::size_t>(channel)];
-        out.append(",\"").append(kKeys[static_cast<std::size_t>(channel)]).append("\":");
+        out.append(",\"").append(kChannelKeys[static_cast<std::size_t>(channel)]).append("\":");
         if (!value) {
             out.append("null");
         } else if (channel == kSequenceChannel || channel == kModeChannel) {
@@ -55,7 +41,24 @@ void AppendJsonLine(std::string& out, const TlmRecord& record, std::int32_t reco
     } else {
         out.append("null");
     }
-    out.append(",\"log\":").append(logJson).append("}");
+    out.append(",\"log\":").append(logJson);
+    if (levels != nullptr) {
+        bool any = false;
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const auto c = static_cast<std::size_t>(channel);
+            const std::string_view level = LimitLevelKey((*levels)[c]);
+            if (level.empty()) {
+                continue;
+            }
+            out.append(any ? ",\"" : ",\"limits\":{\"").append(kChannelKeys[c]);
+            out.append("\":\"").append(level).append("\"");
+            any = true;
+        }
+        if (any) {
+            out.append("}");
+        }
+    }
+    out.append("}");
 }
 
 std::string JsonLine(const TlmRecord& record, std::int32_t recordNumber, std::string_view logPath) {

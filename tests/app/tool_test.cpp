@@ -189,6 +189,57 @@ TEST(Tool, JsonLinesNameEachRecordsOwnLog) {
     }
 }
 
+// A bad limits file is bad usage before anything is read; an alarm gives exit status 3 once every
+// file is written, warnings alone 0; JSON Lines name the channels beyond a limit, and only there.
+TEST(Tool, LimitsAreCheckedSummedUpAndDecideTheExitStatus) {
+    testing::TempDir dir;
+    Logs(dir);
+    struct Case {
+        const char* limits;
+        int exitCode;
+        const char* inErr;
+        const char* level; // of battery_voltage_v below 3.9 V in the JSON Lines
+    };
+    const Case cases[] = {
+        {"battery_voltage_v 3.9 - - -\n", 3,
+         "limits: battery_voltage_v below alarm 3.9 V: ", "alarm-low"},
+        {"battery_voltage_v - 3.9 - -\n", 0,
+         "limits: battery_voltage_v below warning 3.9 V: ", "warning-low"},
+        {"battery_voltage_v - - - 9\n", 0, "limits: every record is inside the limits of team",
+         nullptr},
+        {"# team\nbattery_voltage_v 3.9 - x -\n", 2,
+         "tarvolin-decode: team.limits:2: the high "
+         "warning \"x\" is not a number",
+         nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.limits);
+        testing::WriteBytes(dir / "team.limits",
+                            testing::Bytes(c.limits, c.limits + std::string(c.limits).size()));
+        const ToolRun run =
+            RunTool(dir, {"--jsonl", "--csv", "--limits", "team.limits", "b.kss", "a.kss"});
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        EXPECT_NE(run.err.find(c.inErr), std::string::npos) << run.err;
+        EXPECT_EQ(std::filesystem::exists(dir / "b.csv"), c.exitCode != 2);
+        std::filesystem::remove(dir / "b.csv");
+        if (c.exitCode == 2) {
+            EXPECT_EQ(run.out, "");
+            continue;
+        }
+        testing::WriteBytes(dir / "records.jsonl", testing::Bytes(run.out.begin(), run.out.end()));
+        const std::string expected =
+            c.level == nullptr ? "null"
+                               : "{\"battery_voltage_v\":\"" + std::string(c.level) + "\"}";
+        const std::string check =
+            "jq -e -s 'length == 58 and any(.[]; .battery_voltage_v < 3.9) and all(.[]; "
+            "(.battery_voltage_v < 3.9 and .limits == " +
+            expected + ") or (.battery_voltage_v >= 3.9 and has(\"limits\") == false) or (" +
+            expected + " == null and has(\"limits\") == false))' " + dir / "records.jsonl" +
+            " >/dev/null";
+        EXPECT_EQ(std::system(check.c_str()), 0) << run.out.substr(0, 600);
+    }
+}
+
 TEST(Tool, BadUsageHelpAndVersion) {
     testing::TempDir dir;
     Logs(dir);
@@ -208,6 +259,7 @@ TEST(Tool, BadUsageHelpAndVersion) {
         {{"--help"}, 0, "  --jsonl  ", ""},
         {{"--help"}, 0, "  --kiss-serial DEVICE[:BAUD]\n", ""},
         {{"--help"}, 0, "  --once  ", ""},
+        {{"--help"}, 0, "3 done, and a record is beyond an\nalarm limit of --limits", ""},
         {{"--version"}, 0, "tarvolin-decode 0.2", ""},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,153 @@
+// Limits files as a mission's team writes them, and records checked against them.
+#include "core/limit_watch.h"
+#include "core/limits.h"
+#include "export/json_lines.h"
+
+#include <gtest/gtest.h>
+
+namespace tarvolin {
+namespace {
+
+constexpr int kVoltage = 2;
+constexpr int kBatteryTemp = 8;
+
+const char* const kGoodFile = "# channel            low-alarm  low-warn  high-warn  high-alarm\n"
+                              "battery_voltage_v    3.30       3.50      4.20       4.30\n"
+                              "\n"
+                              "battery_temp_c\t-10 0 40 50   # the cell's own sensor\r\n"
+                              "eps_temp_c           -          -20       60         -\n";
+
+Limits GoodLimits() {
+    const LimitsReading reading = ParseLimits(kGoodFile, "team.limits");
+    EXPECT_EQ(reading.error, "");
+    return reading.limits.value_or(Limits{});
+}
+
+TEST(LimitsFile, ValuesOnALimitAreInsideItAndNoneMeansNoLimit) {
+    const Limits limits = GoodLimits();
+    struct Case {
+        int channel;
+        double value;
+        LimitLevel level;
+    };
+    const Case cases[] = {
+        {kVoltage, 3.29, LimitLevel::AlarmLow},
+        {kVoltage, 3.30, LimitLevel::WarningLow},
+        {kVoltage, 3.49, LimitLevel::WarningLow},
+        {kVoltage, 3.50, LimitLevel::Inside},
+        {kVoltage, 4.20, LimitLevel::Inside},
+        {kVoltage, 4.21, LimitLevel::WarningHigh},
+        {kVoltage, 4.30, LimitLevel::WarningHigh},
+        {kVoltage, 4.31, LimitLevel::AlarmHigh},
+        {kBatteryTemp, -10.5, LimitLevel::AlarmLow},
+        {kBatteryTemp, 50, LimitLevel::WarningHigh},
+        {7, -100, LimitLevel::WarningLow},
+        {7, 1000, LimitLevel::WarningHigh},
+        {0, -1e9, LimitLevel::Inside},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(limits.Check(c.channel, c.value), c.level) << c.channel << " " << c.value;
+    }
+    EXPECT_EQ(limits.Of(kVoltage).texts[0], "3.30");
+    EXPECT_FALSE(limits.Empty());
+    EXPECT_TRUE(ParseLimits("# nothing yet\n\n", "x").limits->Empty());
+}
+
+TEST(LimitsFile, ABadLineIsNamedByFileAndLineWithWhatIsWrong) {
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"# c\nbattery_volts 3 3 4 4\n", "f:2: \"battery_volts\" is not a channel; the channels "
+                                         "are sequence, mode, battery_voltage_v,"},
+        {"battery_voltage_v 3,30 3.5 4.2 4.3\n", "f:1: the low alarm \"3,30\" is not a number"},
+        {"battery_voltage_v 3.3 3.5 4.2 4.3 5\n", "f:1: too many fields"},
+        {"battery_voltage_v 3.3 3.5 4.2\n", "f:1: too few fields"},
+        {"battery_voltage_v 3.3 3.5 nan 4.3\n", "f:1: the high warning \"nan\" is not a number"},
+        {"battery_voltage_v 3.5 3.3 4.2 4.3\n", "f:1: the low warning 3.3 is below the low alarm "
+                                                "3.5; the limits go low alarm ≤ low warning"},
+        {"eps_temp_c - 60 - 50\n", "f:1: the high alarm 50 is below the low warning 60"},
+        {"mode - - 1 2\n\nmode - - 1 3\n", "f:3: mode was given on line 1 already"},
+    };
+    for (const Case& c : cases) {
+        const LimitsReading reading = ParseLimits(c.text, "f");
+        EXPECT_FALSE(reading.limits) << c.text;
+        EXPECT_EQ(reading.error.substr(0, std::string(c.error).size()), c.error) << reading.error;
+    }
+}
+
+TEST(LimitsFile, AMissingFileSaysWhy) {
+    const LimitsReading reading = ReadLimitsFile("/nonexistent/team.limits");
+    EXPECT_FALSE(reading.limits);
+    EXPECT_EQ(reading.error, "/nonexistent/team.limits cannot be read: No such file or directory");
+}
+
+TlmRecord Voltage(std::int32_t time, double volts) {
+    TlmRecord record;
+    record.time = time;
+    record.values[kVoltage] = volts;
+    record.values[kBatteryTemp] = 20;
+    return record;
+}
+
+TEST(LimitWatch, RunsTotalsSummaryAndJsonLines) {
+    LimitWatch watch(GoodLimits());
+    // 10.03.2018 12:26:40 and a minute a record on.
+    const double volts[] = {3.6, 3.2, 3.1, 3.4, 3.6, 3.25, 4.25};
+    std::vector<RecordLevels> levels;
+    for (int i = 0; i < 7; ++i) {
+        levels.push_back(watch.Observe(Voltage(574000000 + 60 * i, volts[i]), i + 1));
+    }
+    ASSERT_EQ(watch.Runs().size(), 4u);
+    const LimitRun& first = watch.Runs()[0];
+    EXPECT_EQ(first.level, LimitLevel::AlarmLow);
+    EXPECT_EQ(first.firstRecord, 2);
+    EXPECT_EQ(first.lastRecord, 3);
+    EXPECT_EQ(first.records, 2u);
+    EXPECT_EQ(first.worst, 3.1);
+    EXPECT_EQ(watch.Runs()[1].level, LimitLevel::WarningLow);
+    EXPECT_EQ(watch.Runs()[2].firstRecord, 6);
+    EXPECT_TRUE(watch.AnyAlarm());
+    EXPECT_EQ(watch.RunStartText(watch.Runs()[2]),
+              "battery_voltage_v below alarm 3.30 V from 10.03.2018 12:31:40 (record 6): 3.25");
+
+    const std::vector<std::string> expected{
+        "battery_voltage_v below alarm 3.30 V: 3 records, 10.03.2018 12:27:40 … 10.03.2018 "
+        "12:31:40, lowest 3.1",
+        "battery_voltage_v below warning 3.50 V: 1 record, 10.03.2018 12:29:40, lowest 3.4",
+        "battery_voltage_v above warning 4.20 V: 1 record, 10.03.2018 12:32:40, highest 4.25"};
+    EXPECT_EQ(watch.SummaryLines(), expected);
+
+    EXPECT_EQ(JsonLine(Voltage(574000000, 3.6), 1, "p").find("limits"), std::string::npos);
+    std::string line;
+    AppendJsonLine(line, Voltage(574000060, 3.2), 2, "\"p\"", &levels[0]);
+    EXPECT_EQ(line.find("limits"), std::string::npos) << "inside: no key at all";
+    line.clear();
+    RecordLevels two = levels[1];
+    two[kBatteryTemp] = LimitLevel::WarningHigh;
+    AppendJsonLine(line, Voltage(574000060, 3.2), 2, "\"p\"", &two);
+    EXPECT_TRUE(line.ends_with(",\"log\":\"p\",\"limits\":{\"battery_voltage_v\":\"alarm-low\","
+                               "\"battery_temp_c\":\"warning-high\"}}"))
+        << line;
+}
+
+// Logs of several passes need not be in time order: the summary spans the earliest to the
+// latest time.
+TEST(LimitWatch, WarningsAloneAreNoAlarmAndMissingValuesAreNotChecked) {
+    LimitWatch watch(GoodLimits());
+    watch.Observe(Voltage(574000060, 3.4), 1);
+    TlmRecord noValues;
+    watch.Observe(noValues, 2);
+    watch.Observe(Voltage(574000000, 3.4879999999999997), 3);
+    EXPECT_FALSE(watch.AnyAlarm());
+    EXPECT_EQ(watch.Runs().size(), 2u);
+    EXPECT_EQ(watch.SummaryLines(),
+              std::vector<std::string>{"battery_voltage_v below warning 3.50 V: 2 records, "
+                                       "10.03.2018 12:26:40 … 10.03.2018 12:27:40, lowest 3.4"});
+    EXPECT_EQ(watch.RunStartText(watch.Runs()[1]),
+              "battery_voltage_v below warning 3.50 V from 10.03.2018 12:26:40 (record 3): 3.488");
+}
+
+} // namespace
+} // namespace tarvolin
