@@ -1,4 +1,5 @@
 // Runs the built tarvolin-decode on generated logs, as a user would.
+#include "../live/kiss_test_server.h"
 #include "test_support.h"
 #include "tool_runner.h"
 
@@ -238,6 +239,31 @@ TEST(Tool, LimitsAreCheckedSummedUpAndDecideTheExitStatus) {
             " >/dev/null";
         EXPECT_EQ(std::system(check.c_str()), 0) << run.out.substr(0, 600);
     }
+}
+
+// A live session says each run of values beyond a limit as it starts, and at its end sums up as
+// a run over its recording does.
+TEST(Tool, LimitsInALiveSession) {
+    testing::TempDir dir;
+    samples::SampleLogOptions options;
+    options.wodFrames = 4;
+    const testing::Bytes log = samples::BuildSampleLog(options);
+    testing::WriteBytes(dir / "team.limits",
+                        testing::Bytes{'b', 'a', 't', 't', 'e', 'r', 'y', '_', 'v',
+                                       'o', 'l', 't', 'a', 'g', 'e', '_', 'v', ' ',
+                                       '3', '.', '9', ' ', '-', ' ', '-', ' ', '-'});
+    testing::KissTestServer server({{log, 100}});
+    const ToolRun live =
+        RunTool(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()), "--once",
+                      "--record", "live.kss", "--quiet", "--limits", "team.limits"});
+    EXPECT_EQ(live.exitCode, 3) << live.err;
+    const ToolRun fromFile = RunTool(dir, {"--quiet", "--limits", "team.limits", "live.kss"});
+    EXPECT_EQ(fromFile.exitCode, 3) << fromFile.err;
+    const std::string summary = fromFile.err.substr(fromFile.err.find("limits: "));
+    ASSERT_TRUE(summary.starts_with("limits: battery_voltage_v below alarm 3.9 V: ")) << summary;
+    EXPECT_TRUE(live.err.ends_with(summary)) << live.err;
+    const auto firstRun = live.err.find("limits: battery_voltage_v below alarm 3.9 V from ");
+    EXPECT_LT(firstRun, live.err.find(summary)) << live.err;
 }
 
 TEST(Tool, BadUsageHelpAndVersion) {
