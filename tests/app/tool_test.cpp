@@ -248,10 +248,8 @@ TEST(Tool, LimitsInALiveSession) {
     samples::SampleLogOptions options;
     options.wodFrames = 4;
     const testing::Bytes log = samples::BuildSampleLog(options);
-    testing::WriteBytes(dir / "team.limits",
-                        testing::Bytes{'b', 'a', 't', 't', 'e', 'r', 'y', '_', 'v',
-                                       'o', 'l', 't', 'a', 'g', 'e', '_', 'v', ' ',
-                                       '3', '.', '9', ' ', '-', ' ', '-', ' ', '-'});
+    const std::string limits = "battery_voltage_v 3.9 - - -\n";
+    testing::WriteBytes(dir / "team.limits", testing::Bytes(limits.begin(), limits.end()));
     testing::KissTestServer server({{log, 100}});
     const ToolRun live =
         RunTool(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()), "--once",
