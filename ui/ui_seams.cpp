@@ -69,6 +69,10 @@ UiSeams DefaultSeams() {
         return store;
 #endif
     };
+    seams.chooseLimitsFile = [](QWidget* parent, const QString& current) {
+        return QFileDialog::getOpenFileName(parent, "Limits", current,
+                                            "Limits Files (*.txt *.limits);;All Files (*)");
+    };
     seams.chooseForwarding = AskForForwarding;
     seams.chooseLiveSource = AskForLiveSource;
     seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {

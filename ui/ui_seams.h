@@ -58,6 +58,8 @@ struct UiSeams {
     // cancelled.
     std::function<std::optional<LiveSettings>(QWidget* parent, const LiveSettings& current)>
         chooseLiveSource;
+    // The limits file to use (the one in use given); empty when cancelled.
+    std::function<QString(QWidget* parent, const QString& current)> chooseLimitsFile;
     // A question the user answers with yes (true) or no.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     RetryPolicy forwardRetry; // how often and how long a frame is offered to the server
