@@ -10,8 +10,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -68,6 +70,9 @@ class RecordPrinter {
     std::string line_;
     std::int32_t printed_ = 0;
 };
+
+// How long a stopped session waits for the server to take its last frames.
+constexpr std::chrono::seconds kStopGrace{5};
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "tarvolin-decode: %s\n", text.c_str());
@@ -177,15 +182,9 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         Say(error);
         return 1;
     }
-    QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
-        if (!ending) {
-            end();
-            return;
-        }
-        // A second stop while the last frames are being sent: they wait for the recording.
+    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
+    // wait for the recording.
+    const auto stopForwarding = [&] {
         if (forwarding && forwarding->Forwarder()->Busy()) {
             const std::size_t left = forwarding->Forwarder()->Cancel();
             Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
@@ -193,6 +192,20 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
             failed = true;
         }
         QCoreApplication::quit();
+    };
+    QTimer stopGrace;
+    stopGrace.setSingleShot(true);
+    QObject::connect(&stopGrace, &QTimer::timeout, stopForwarding);
+    QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
+        char byte = 0;
+        [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
+        if (!ending) {
+            end();
+            stopGrace.start(kStopGrace);
+            return;
+        }
+        stopForwarding();
     });
 
     if (!printer.PrintHeader()) {

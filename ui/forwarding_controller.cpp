@@ -50,7 +50,7 @@ FrameForwarder* ForwardingController::Forwarder() {
         return nullptr;
     }
     if (!ledger_) {
-        ledger_.emplace(ForwardLedger::DefaultPath());
+        ledger_ = ForwardLedger::ForServer(settings_.url.toStdString());
     } else if (!ledger_->Loaded()) {
         ledger_->Refresh(); // it may be readable now
     }
@@ -61,10 +61,15 @@ FrameForwarder* ForwardingController::Forwarder() {
         const StationSettings station{
             settings_.callsign.toStdString(), settings_.latitude.toStdString(),
             settings_.longitude.toStdString(), settings_.noradId.toStdString()};
+        // The window waits for another program until Stop: it never blocks meanwhile.
+        RetryPolicy retry = seams_.forwardRetry;
+        retry.lockPatience = std::chrono::milliseconds::max();
         forwarder_ = std::make_unique<FrameForwarder>(
-            ForwardTarget{settings_.url.toStdString(), station}, *ledger_, seams_.forwardRetry);
+            ForwardTarget{settings_.url.toStdString(), station}, *ledger_, retry);
         connect(forwarder_.get(), &FrameForwarder::Progressed, this,
                 &ForwardingController::OnProgress);
+        connect(forwarder_.get(), &FrameForwarder::WaitingForLedger, this,
+                &ForwardingController::OnWaitingForLedger);
         connect(forwarder_.get(), &FrameForwarder::Finished, this,
                 &ForwardingController::OnFinished);
     }
@@ -109,6 +114,16 @@ void ForwardingController::OnProgress() {
     emit Message((load_->status.empty() ? "" : load_->status + "; ") + "forwarding to " +
                      ShownUrl() + ": " + FramesText(forwarder_->Waiting()) + " waiting",
                  load_->path);
+}
+
+void ForwardingController::OnWaitingForLedger(const std::string& holder) {
+    const std::string text = "forwarding to " + ShownUrl() + " waits until " + holder +
+                             " has finished forwarding to the same server";
+    if (load_) {
+        emit Message((load_->status.empty() ? "" : load_->status + "; ") + text, load_->path);
+    }
+    liveText_ = text;
+    emit LiveTextChanged();
 }
 
 void ForwardingController::OnFinished(const ForwardReport& report) {
@@ -157,6 +172,7 @@ void ForwardingController::Apply(const ForwardingSettings& settings) {
         // Frames waiting for the old server are dropped, and said so: their logs hold them.
         Stop();
         forwarder_.reset();
+        ledger_.reset(); // each server has a ledger of its own
         emit ForwarderChanged(Forwarder());
     }
 }
