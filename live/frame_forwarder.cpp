@@ -70,6 +70,7 @@ std::size_t FrameForwarder::Cancel() {
     pause_->stop();
     timeout_->stop();
     lockRetry_->stop();
+    waitingFor_.clear();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
@@ -85,7 +86,10 @@ std::size_t FrameForwarder::Cancel() {
 
 void FrameForwarder::OpenLedger() {
     // Opened, and what another program sent meanwhile read, before anything is sent.
-    switch (ledger_.Open(ProgramName())) {
+    const ForwardLedger::Opening opening = ledger_.Open(ProgramName());
+    const bool wasWaiting = !waitingFor_.empty();
+    waitingFor_.clear();
+    switch (opening) {
     case ForwardLedger::Opening::Open:
         SendNext();
         return;
@@ -100,8 +104,9 @@ void FrameForwarder::OpenLedger() {
              " is in use)");
         return;
     }
-    if (lockWaited_.count() == 0) {
-        emit WaitingForLedger(ledger_.Holder());
+    waitingFor_ = ledger_.Holder();
+    if (!wasWaiting) {
+        emit WaitingForLedger();
     }
     lockWaited_ += retry_.lockRetry;
     lockRetry_->start(retry_.lockRetry);

@@ -81,12 +81,14 @@ class FrameForwarder : public QObject {
     // Frames not sent yet, the one under way included.
     std::size_t Waiting() const { return queue_.size() - next_; }
     const ForwardTarget& Target() const { return target_; }
+    // The program that forwards with the ledger while this forwarder waits for it; else empty.
+    const std::string& WaitingFor() const { return waitingFor_; }
 
   signals:
     // A frame was sent, or found sent before.
     void Progressed();
-    // Another program forwards with the ledger (holder names it): sending waits for it.
-    void WaitingForLedger(const std::string& holder);
+    // Another program forwards with the ledger (WaitingFor names it): sending waits for it.
+    void WaitingForLedger();
     // The queue ran dry, or a frame failed every attempt; the report covers the frames handed
     // over since the forwarder was last idle.
     void Finished(const tarvolin::ForwardReport& report);
@@ -111,6 +113,7 @@ class FrameForwarder : public QObject {
     QTimer* timeout_; // of the request under way
     QTimer* lockRetry_;
     std::chrono::milliseconds lockWaited_{0};
+    std::string waitingFor_;
     QPointer<QNetworkReply> reply_;
     qint64 answerBytes_ = 0; // of the body of the answer under way
     // The frames handed over; those before next_ have gone.

@@ -111,19 +111,21 @@ void ForwardingController::OnProgress() {
     if (!load_ || !forwarder_) {
         return;
     }
+    const std::string& holder = forwarder_->WaitingFor();
+    const std::string progress =
+        FramesText(forwarder_->Waiting()) +
+        (holder.empty() ? " waiting"
+                        : " wait until " + holder + " has finished forwarding to the same server");
     emit Message((load_->status.empty() ? "" : load_->status + "; ") + "forwarding to " +
-                     ShownUrl() + ": " + FramesText(forwarder_->Waiting()) + " waiting",
+                     ShownUrl() + ": " + progress,
                  load_->path);
 }
 
-void ForwardingController::OnWaitingForLedger(const std::string& holder) {
-    const std::string text = "forwarding to " + ShownUrl() + " waits until " + holder +
-                             " has finished forwarding to the same server";
-    if (load_) {
-        emit Message((load_->status.empty() ? "" : load_->status + "; ") + text, load_->path);
-    }
-    liveText_ = text;
+void ForwardingController::OnWaitingForLedger() {
+    liveText_ = "forwarding to " + ShownUrl() + ": frames wait until " + forwarder_->WaitingFor() +
+                " has finished forwarding to the same server";
     emit LiveTextChanged();
+    OnProgress();
 }
 
 void ForwardingController::OnFinished(const ForwardReport& report) {

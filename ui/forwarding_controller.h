@@ -55,7 +55,7 @@ class ForwardingController : public QObject {
 
   private:
     void OnProgress();
-    void OnWaitingForLedger(const std::string& holder);
+    void OnWaitingForLedger();
     void OnFinished(const ForwardReport& report);
     // The load's report, extended by what came of its frames.
     void EndLoad(const std::string& result);
