@@ -145,7 +145,16 @@ void FrameForwarder::Post() {
                          QNetworkRequest::ManualRedirectPolicy);
     reply_ = network_->post(
         request, QByteArray::fromStdString(SidsFormBody(target_.station, queue_[next_])));
-    reply_->setReadBufferSize(kMaxAnswerBytes);
+    // Qt reads no more of the answer than that ahead of us. The bound reaches its HTTP thread
+    // only once the request has started there: right after the start, which Qt queues, and
+    // should that have waited, once the request is out.
+    const auto bound = [reply = reply_] {
+        if (reply) {
+            reply->setReadBufferSize(kMaxAnswerBytes);
+        }
+    };
+    QMetaObject::invokeMethod(reply_, bound, Qt::QueuedConnection);
+    connect(reply_, &QNetworkReply::requestSent, this, bound);
     answerBytes_ = 0;
     connect(reply_, &QNetworkReply::readyRead, this, &FrameForwarder::OnAnswerData);
     connect(reply_, &QNetworkReply::finished, this, [this] { EndRequest(false, {}); });
@@ -158,7 +167,7 @@ void FrameForwarder::OnAnswerData() {
     }
     // The answer's body is of no use: it is read away as it comes, up to a bound.
     answerBytes_ += reply_->skip(reply_->bytesAvailable());
-    if (answerBytes_ > kMaxAnswerBytes) {
+    if (answerBytes_ >= kMaxAnswerBytes) {
         EndRequest(true, "an answer of more than " + std::to_string(kMaxAnswerBytes / 1024) +
                              " KiB without a status");
     }

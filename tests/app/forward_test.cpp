@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "tool_runner.h"
 
+#include "live/forward_ledger.h"
 #include "live/sids_request.h"
 
 #include <csignal>
@@ -91,7 +92,7 @@ TEST_F(ForwardTest, NobodyListeningIsSaidAndDryRunSendsNothing) {
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out.find("POST " + server.Url() + "\nnoradID=43000&"), 0u) << dry.out;
     EXPECT_TRUE(server.Bodies().empty());
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvolin"));
+    EXPECT_FALSE(std::filesystem::exists(ForwardLedger::ForServer(server.Url())->Path()));
 }
 
 // Each server has a ledger of its own, so a frame sent to one still goes to another; the single

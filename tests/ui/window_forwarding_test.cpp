@@ -109,10 +109,10 @@ class WindowForwardingTest : public WindowTest {
         testing::HttpTestServer server;
         ChooseForwarding(ForwardingTo(server.Url()));
         WriteTwoStampedFrames(*dir_ / "pass.kss");
+        const std::string ledger = ForwardLedger::ForServer(server.Url())->Path();
+        std::filesystem::create_directories(std::filesystem::path(ledger).parent_path());
         FileLock other;
-        QCOMPARE(other.TryLock(ForwardLedger::ForServer(server.Url())->Path() + ".lock",
-                               "tarvolin-decode"),
-                 FileLock::Outcome::Taken);
+        QCOMPARE(other.TryLock(ledger + ".lock", "tarvolin-decode"), FileLock::Outcome::Taken);
         recorder_.nextChoice = {LogChoiceKind::Chosen, {Path("pass.kss")}};
         Trigger("openAction");
         const QString waiting = QString("forwarding to %1: 2 frames wait until tarvolin-decode "
