@@ -3,6 +3,7 @@
 #include "app/tool_forwarding.h"
 #include "export/csv_export.h"
 #include "export/json_lines.h"
+#include "live/forward_report_text.h"
 #include "live/live_service.h"
 #include "platform/clock.h"
 #include "platform/decimal_separator.h"
@@ -187,8 +188,8 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     const auto stopForwarding = [&] {
         if (forwarding && forwarding->Forwarder()->Busy()) {
             const std::size_t left = forwarding->Forwarder()->Cancel();
-            Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
-                                       "is forwarded (tarvolin-decode --forward ... LOG)");
+            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
+                                   "forwarded (tarvolin-decode --forward ... LOG)");
             failed = true;
         }
         QCoreApplication::quit();
