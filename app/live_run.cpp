@@ -3,6 +3,7 @@
 #include "app/tool_forwarding.h"
 #include "export/csv_export.h"
 #include "export/json_lines.h"
+#include "live/forward_report_text.h"
 #include "live/live_service.h"
 #include "platform/clock.h"
 #include "platform/decimal_separator.h"
@@ -10,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -77,6 +80,9 @@ class RecordPrinter {
     std::string line_;
     std::int32_t printed_ = 0;
 };
+
+// How long a stopped session waits for the server to take its last frames.
+constexpr std::chrono::seconds kStopGrace{5};
 
 void Say(const std::string& text) {
     std::fprintf(stderr, "tarvolin-decode: %s\n", text.c_str());
@@ -186,22 +192,30 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         Say(error);
         return 1;
     }
+    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
+    // wait for the recording.
+    const auto stopForwarding = [&] {
+        if (forwarding && forwarding->Forwarder()->Busy()) {
+            const std::size_t left = forwarding->Forwarder()->Cancel();
+            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
+                                   "forwarded (tarvolin-decode --forward ... LOG)");
+            failed = true;
+        }
+        QCoreApplication::quit();
+    };
+    QTimer stopGrace;
+    stopGrace.setSingleShot(true);
+    QObject::connect(&stopGrace, &QTimer::timeout, stopForwarding);
     QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
     QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
         char byte = 0;
         [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
         if (!ending) {
             end();
+            stopGrace.start(kStopGrace);
             return;
         }
-        // A second stop while the last frames are being sent: they wait for the recording.
-        if (forwarding && forwarding->Forwarder()->Busy()) {
-            const std::size_t left = forwarding->Forwarder()->Cancel();
-            Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
-                                       "is forwarded (tarvolin-decode --forward ... LOG)");
-            failed = true;
-        }
-        QCoreApplication::quit();
+        stopForwarding();
     });
 
     if (!printer.PrintHeader()) {

@@ -9,7 +9,7 @@ namespace tarvolin {
 ToolForwarding::ToolForwarding(const DecodeOptions& options, const ToolOutput& output,
                                std::string whenLater)
     : output_(output), url_(options.forwardUrl), whenLater_(std::move(whenLater)) {
-    ledger_.emplace(ForwardLedger::DefaultPath());
+    ledger_ = ForwardLedger::ForServer(url_);
     if (!ledger_->Loaded()) {
         std::fprintf(stderr, "tarvolin-decode: %s\n", ledger_->Error().c_str());
         allSent_ = false;

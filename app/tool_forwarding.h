@@ -5,7 +5,6 @@
 #include "live/frame_forwarder.h"
 
 #include <memory>
-#include <optional>
 #include <string>
 
 namespace tarvolin {
@@ -33,7 +32,7 @@ class ToolForwarding {
     const ToolOutput& output_;
     std::string url_;
     std::string whenLater_;
-    std::optional<ForwardLedger> ledger_;
+    std::unique_ptr<ForwardLedger> ledger_;
     std::unique_ptr<FrameForwarder> forwarder_;
     bool allSent_ = true;
 };

@@ -1,7 +1,7 @@
 #include "live/forward_ledger.h"
 
+#include "live/forward_ledger_name.h"
 #include "live/sids_request.h"
-#include "platform/atomic_file.h"
 #include "platform/file_access.h"
 #include "platform/user_folders.h"
 #include "platform/utf8_path.h"
@@ -108,117 +108,141 @@ std::optional<ReceivedFrame> FrameOfFirstFormLine(std::string_view line) {
     return frame;
 }
 
-// Whether an append starts a line of its own: the file is missing, empty or ends with one.
-bool EndsWithNewline(const std::string& path) {
-    std::ifstream file(PathFromUtf8(path), std::ios::binary | std::ios::ate);
-    if (!file || file.tellg() <= 0) {
-        return true;
-    }
-    file.seekg(-1, std::ios::end);
-    char last = '\n';
-    file.get(last);
-    return last == '\n';
-}
-
 } // namespace
 
-ForwardLedger::ForwardLedger(std::string path) : path_(std::move(path)) {
+ForwardLedger::ForwardLedger(std::string path, std::vector<std::string> alsoHonoured)
+    : path_(std::move(path)) {
+    files_.push_back({path_});
+    for (std::string& other : alsoHonoured) {
+        files_.push_back({std::move(other)});
+    }
     Refresh();
 }
 
+ForwardLedger::~ForwardLedger() = default;
+
+std::unique_ptr<ForwardLedger> ForwardLedger::ForServer(const std::string& url) {
+    return std::make_unique<ForwardLedger>(UserStateFolder() + "/tarvolin/forwarded/" +
+                                               ForwardLedgerName(url),
+                                           std::vector<std::string>{EarlierVersionsPath()});
+}
+
+std::string ForwardLedger::EarlierVersionsPath() {
+    return UserStateFolder() + "/tarvolin/forwarded-frames";
+}
+
 void ForwardLedger::Refresh() {
-    std::ifstream file(PathFromUtf8(path_), std::ios::binary | std::ios::ate);
+    error_.clear();
+    for (LedgerFile& file : files_) {
+        if (!Read(file)) {
+            return;
+        }
+    }
+}
+
+bool ForwardLedger::Read(LedgerFile& ledgerFile) {
+    std::ifstream file(PathFromUtf8(ledgerFile.path), std::ios::binary | std::ios::ate);
     if (!file) {
-        error_ = errno == ENOENT ? "" : path_ + " could not be read: " + std::strerror(errno);
-        return;
+        if (errno == ENOENT) {
+            return true;
+        }
+        error_ = ledgerFile.path + " could not be read: " + std::strerror(errno);
+        return false;
     }
     const auto size = static_cast<std::uint64_t>(file.tellg());
-    if (size < readBytes_) {
-        readBytes_ = 0; // replaced by a shorter file: read it whole
+    if (size < ledgerFile.readBytes) {
+        ledgerFile.readBytes = 0; // replaced by a shorter file: read it whole
     }
-    file.seekg(static_cast<std::streamoff>(readBytes_));
+    file.seekg(static_cast<std::streamoff>(ledgerFile.readBytes));
     const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     if (file.bad()) {
-        error_ = path_ + " could not be read: " + std::strerror(errno);
-        return;
+        error_ = ledgerFile.path + " could not be read: " + std::strerror(errno);
+        return false;
     }
-    error_.clear();
-    const bool wholeFile = readBytes_ == 0;
-    std::vector<std::string> inOrder;
-    bool firstForm = false;
+    const auto take = [this](std::string_view line) {
+        if (IsKey(line)) {
+            keys_.emplace(line);
+        } else if (const auto frame = FrameOfFirstFormLine(line)) {
+            keys_.insert(ForwardKey(*frame));
+        }
+        // Any other line (one cut short by a full disk, say) names no frame.
+    };
     std::size_t start = 0;
     // Whole lines only: one that another program is still writing is read next time.
     for (std::size_t end = text.find('\n'); end != std::string::npos;
          start = end + 1, end = text.find('\n', start)) {
-        const std::string_view line = std::string_view(text).substr(start, end - start);
-        std::string key;
-        if (IsKey(line)) {
-            key = line;
-        } else if (const auto frame = FrameOfFirstFormLine(line)) {
-            key = ForwardKey(*frame);
-            firstForm = true;
-        } else {
-            continue; // a line cut short by a full disk, say: it names no frame
-        }
-        keys_.insert(key);
-        inOrder.push_back(std::move(key));
+        take(std::string_view(text).substr(start, end - start));
     }
-    if (wholeFile && start < text.size()) {
+    if (ledgerFile.readBytes == 0 && start < text.size()) {
         // The last line of a ledger that is read whole counts even without its end.
-        const std::string_view line = std::string_view(text).substr(start);
-        if (IsKey(line)) {
-            keys_.emplace(line);
-            inOrder.emplace_back(line);
-        } else if (const auto frame = FrameOfFirstFormLine(line)) {
-            keys_.insert(ForwardKey(*frame));
-            inOrder.push_back(ForwardKey(*frame));
-            firstForm = true;
-        }
+        take(std::string_view(text).substr(start));
         start = text.size();
     }
-    readBytes_ += start;
-    if (wholeFile && firstForm) {
-        std::vector<std::string> unique;
-        std::unordered_set<std::string> seen;
-        for (std::string& key : inOrder) {
-            if (seen.insert(key).second) {
-                unique.push_back(std::move(key));
-            }
-        }
-        if (RewriteAsKeys(unique)) {
-            readBytes_ = unique.size() * (kKeyLength + 1);
-        }
-    }
+    ledgerFile.readBytes += start;
+    return true;
 }
 
-bool ForwardLedger::RewriteAsKeys(const std::vector<std::string>& keys) {
-    std::string text;
-    text.reserve(keys.size() * (kKeyLength + 1));
-    for (const std::string& key : keys) {
-        text.append(key).append("\n");
+ForwardLedger::Opening ForwardLedger::Open(const std::string& programName) {
+    if (IsOpen()) {
+        return Opening::Open;
     }
-    // When the file cannot be replaced, the keys in memory are right all the same, and the
-    // next reading converts the old lines again.
-    AtomicFileWriter writer(path_);
-    return writer.Write(text) && writer.Commit();
+    // Each step names its own failure: a folder that cannot be made is not reported as a file
+    // that is missing.
+    const std::filesystem::path folder = PathFromUtf8(path_).parent_path();
+    std::error_code made;
+    std::filesystem::create_directories(folder, made);
+    if (made) {
+        return FailOpening(Utf8FromPath(folder) + " could not be made: " + made.message());
+    }
+    switch (lock_.TryLock(path_ + ".lock", programName)) {
+    case FileLock::Outcome::Taken:
+        break;
+    case FileLock::Outcome::Held:
+        return Opening::Held;
+    case FileLock::Outcome::Failed:
+        return FailOpening(path_ + ".lock could not be written: " + lock_.Error());
+    }
+    auto file = std::make_unique<AppendableFile>(path_);
+    if (!file->IsOpen()) {
+        return FailOpening(path_ + " could not be written: " + file->Error());
+    }
+    const std::optional<bool> midLine = file->EndsMidLine();
+    if (!midLine) {
+        return FailOpening(path_ + " could not be read: " + file->Error());
+    }
+    if (*midLine && !file->Append("\n")) {
+        return FailOpening(path_ + " could not be written: " + file->Error());
+    }
+    Refresh();
+    if (!Loaded()) {
+        return FailOpening(error_);
+    }
+    file_ = std::move(file);
+    return Opening::Open;
+}
+
+ForwardLedger::Opening ForwardLedger::FailOpening(std::string error) {
+    lock_.Unlock();
+    error_ = std::move(error);
+    return Opening::Failed;
 }
 
 bool ForwardLedger::Add(const std::string& key) {
-    std::error_code ignored;
-    std::filesystem::create_directories(PathFromUtf8(path_).parent_path(), ignored);
-    // A line that an earlier append left without its end (a full disk) is ended first, so the
-    // new key is not glued to it.
-    const std::string line = (EndsWithNewline(path_) ? "" : "\n") + key + "\n";
-    if (const std::string reason = AppendAndSync(path_, line); !reason.empty()) {
-        error_ = path_ + " could not be written: " + reason;
+    if (!IsOpen()) {
+        error_ = path_ + " could not be written: it is not open";
+        return false;
+    }
+    if (!file_->Append(key + "\n")) {
+        error_ = path_ + " could not be written: " + file_->Error();
         return false;
     }
     keys_.insert(key);
     return true;
 }
 
-std::string ForwardLedger::DefaultPath() {
-    return UserStateFolder() + "/tarvolin/forwarded-frames";
+void ForwardLedger::Close() {
+    file_.reset();
+    lock_.Unlock();
 }
 
 } // namespace tarvolin

@@ -1,7 +1,9 @@
 #include "live/frame_forwarder.h"
 
+#include "live/password_redaction.h"
 #include "platform/clock.h"
 
+#include <QCoreApplication>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -19,15 +21,28 @@ QTimer* SingleShot(QObject* parent) {
     return timer;
 }
 
+std::string DurationText(std::chrono::milliseconds duration) {
+    const auto ms = duration.count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+// The name the lock file gives this program by, for the message of another that waits.
+std::string ProgramName() {
+    const QCoreApplication* application = QCoreApplication::instance();
+    return application ? QCoreApplication::applicationName().toStdString() : "tarvolin";
+}
+
 } // namespace
 
 FrameForwarder::FrameForwarder(ForwardTarget target, ForwardLedger& ledger, RetryPolicy retry,
                                QObject* parent)
     : QObject(parent), target_(std::move(target)), ledger_(ledger), retry_(retry),
       network_(new QNetworkAccessManager(this)), pause_(SingleShot(this)),
-      timeout_(SingleShot(this)) {
+      timeout_(SingleShot(this)), lockRetry_(SingleShot(this)) {
     connect(pause_, &QTimer::timeout, this, &FrameForwarder::Post);
-    connect(timeout_, &QTimer::timeout, this, &FrameForwarder::OnTimeout);
+    connect(timeout_, &QTimer::timeout, this,
+            [this] { EndRequest(true, "no answer within " + DurationText(retry_.timeout)); });
+    connect(lockRetry_, &QTimer::timeout, this, &FrameForwarder::OpenLedger);
 }
 
 FrameForwarder::~FrameForwarder() {
@@ -47,23 +62,54 @@ void FrameForwarder::Send(std::vector<ReceivedFrame> frames) {
     }
     busy_ = true;
     report_ = {};
-    ledger_.Refresh(); // what another program sent meanwhile is not sent again
-    SendNext();
+    lockWaited_ = std::chrono::milliseconds(0);
+    OpenLedger();
 }
 
 std::size_t FrameForwarder::Cancel() {
     pause_->stop();
     timeout_->stop();
+    lockRetry_->stop();
+    waitingFor_.clear();
     if (reply_) {
         reply_->disconnect(this);
         reply_->abort();
         reply_->deleteLater();
     }
+    ledger_.Close();
     const std::size_t dropped = Waiting();
     queue_.clear();
     next_ = 0;
     busy_ = false;
     return dropped;
+}
+
+void FrameForwarder::OpenLedger() {
+    // Opened, and what another program sent meanwhile read, before anything is sent.
+    const ForwardLedger::Opening opening = ledger_.Open(ProgramName());
+    const bool wasWaiting = !waitingFor_.empty();
+    waitingFor_.clear();
+    switch (opening) {
+    case ForwardLedger::Opening::Open:
+        SendNext();
+        return;
+    case ForwardLedger::Opening::Failed:
+        Fail(ledger_.Error());
+        return;
+    case ForwardLedger::Opening::Held:
+        break;
+    }
+    if (lockWaited_ >= retry_.lockPatience) {
+        Fail(ledger_.Holder() + " is forwarding to the same server (its ledger " + ledger_.Path() +
+             " is in use)");
+        return;
+    }
+    waitingFor_ = ledger_.Holder();
+    if (!wasWaiting) {
+        emit WaitingForLedger();
+    }
+    lockWaited_ += retry_.lockRetry;
+    lockRetry_->start(retry_.lockRetry);
 }
 
 void FrameForwarder::SendNext() {
@@ -99,29 +145,51 @@ void FrameForwarder::Post() {
                          QNetworkRequest::ManualRedirectPolicy);
     reply_ = network_->post(
         request, QByteArray::fromStdString(SidsFormBody(target_.station, queue_[next_])));
-    // The answer's body is of no use: it is read away as it comes, whatever its size.
-    connect(reply_, &QNetworkReply::readyRead, this, [reply = reply_] {
+    // Qt reads no more of the answer than that ahead of us. The bound reaches its HTTP thread
+    // only once the request has started there: right after the start, which Qt queues, and
+    // should that have waited, once the request is out.
+    const auto bound = [reply = reply_] {
         if (reply) {
-            reply->skip(reply->bytesAvailable());
+            reply->setReadBufferSize(kMaxAnswerBytes);
         }
-    });
-    connect(reply_, &QNetworkReply::finished, this, &FrameForwarder::OnReply);
+    };
+    QMetaObject::invokeMethod(reply_, bound, Qt::QueuedConnection);
+    connect(reply_, &QNetworkReply::requestSent, this, bound);
+    answerBytes_ = 0;
+    connect(reply_, &QNetworkReply::readyRead, this, &FrameForwarder::OnAnswerData);
+    connect(reply_, &QNetworkReply::finished, this, [this] { EndRequest(false, {}); });
     timeout_->start(retry_.timeout);
 }
 
-void FrameForwarder::OnReply() {
+void FrameForwarder::OnAnswerData() {
+    if (!reply_) {
+        return;
+    }
+    // The answer's body is of no use: it is read away as it comes, up to a bound.
+    answerBytes_ += reply_->skip(reply_->bytesAvailable());
+    if (answerBytes_ >= kMaxAnswerBytes) {
+        EndRequest(true, "an answer of more than " + std::to_string(kMaxAnswerBytes / 1024) +
+                             " KiB without a status");
+    }
+}
+
+void FrameForwarder::EndRequest(bool cut, const std::string& noStatus) {
+    if (!reply_) {
+        return;
+    }
     timeout_->stop();
     QNetworkReply* reply = reply_;
     reply_ = nullptr;
-    reply->deleteLater();
+    reply->disconnect(this);
     const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (cut) {
+        reply->abort();
+    }
+    reply->deleteLater();
     std::string error;
-    if (reply->error() != QNetworkReply::NoError && status == 0) {
-        // Qt may name the address in its message: never with a password.
-        const QString full = QString::fromStdString(target_.url);
-        error = reply->errorString()
-                    .replace(full, QString::fromStdString(UrlForDisplay(target_.url)))
-                    .toStdString();
+    if (status == 0) {
+        // Qt may name the address, or the password alone, in its message: never with a password.
+        error = cut ? noStatus : WithoutPassword(reply->errorString().toStdString(), target_.url);
     } else if (status >= 300 && status <= 399) {
         // A POST is never sent on to another address: the user decides where frames go.
         const QUrl moved = reply->url().resolved(
@@ -131,36 +199,21 @@ void FrameForwarder::OnReply() {
     } else if (status < 200 || status > 299) {
         error = "the server answered HTTP " + std::to_string(status);
     }
-    if (error.empty()) {
-        const std::string key = ForwardKey(queue_[next_]);
-        ++next_;
-        ++report_.sent;
-        emit Progressed();
-        if (!ledger_.Add(key)) {
-            // Sent, but not noted: stop rather than risk sending the rest twice later.
-            ++report_.notRecorded;
-            Fail(ledger_.Error());
-            return;
-        }
-        SendNext();
+    if (!error.empty()) {
+        Retry(error);
         return;
     }
-    Retry(error);
-}
-
-void FrameForwarder::OnTimeout() {
-    if (!reply_) {
+    const std::string key = ForwardKey(queue_[next_]);
+    ++next_;
+    ++report_.sent;
+    emit Progressed();
+    if (!ledger_.Add(key)) {
+        // Sent, but not noted: stop rather than risk sending the rest twice later.
+        ++report_.notRecorded;
+        Fail(ledger_.Error());
         return;
     }
-    // A server that answers slowly, or trickles its answer, takes no more than the timeout.
-    QNetworkReply* reply = reply_;
-    reply_ = nullptr;
-    reply->disconnect(this);
-    reply->abort();
-    reply->deleteLater();
-    const auto ms = retry_.timeout.count();
-    Retry("no whole answer within " +
-          (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms"));
+    SendNext();
 }
 
 void FrameForwarder::Retry(const std::string& error) {
@@ -179,6 +232,7 @@ void FrameForwarder::Fail(const std::string& error) {
 }
 
 void FrameForwarder::Finish() {
+    ledger_.Close(); // another program may forward with it now
     busy_ = false;
     report_.notSent = static_cast<std::size_t>(std::count_if(
         queue_.begin() + static_cast<std::ptrdiff_t>(next_), queue_.end(),

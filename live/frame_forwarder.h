@@ -37,13 +37,24 @@ struct ForwardReport {
 struct RetryPolicy {
     int attempts = 3;                           // for each frame, before the rest waits
     std::chrono::milliseconds firstDelay{1000}; // doubled after each failed attempt
-    std::chrono::milliseconds timeout{15000};   // for one whole request, the answer's body too
+    // For one whole request, from its sending to the answer's end: a server that answers slowly
+    // or trickles its answer holds the forwarder no longer.
+    std::chrono::milliseconds timeout{30000};
+    // While another program forwards with the ledger: how often it is tried again, and for how
+    // long before the frames wait for later (the window waits until it is stopped).
+    std::chrono::milliseconds lockRetry{500};
+    std::chrono::milliseconds lockPatience{60000};
 };
 
 // Sends frames to a telemetry server, one form POST each, without ever waiting: requests and
 // pauses run on the event loop. A frame that the ledger holds is not sent again, and a frame is
 // added to the ledger once the server answered 2xx. A frame that fails every attempt stops the
 // sending: it and the frames after it wait, in order, until more frames are handed over.
+//
+// While it sends, the forwarder holds the ledger's lock, opened before anything is sent: a
+// second program forwarding to the same server waits meanwhile, and then finds the frames
+// sent. Of an answer only the status counts: its body is read up to kMaxAnswerBytes, and then
+// the connection is closed.
 class FrameForwarder : public QObject {
     Q_OBJECT
 
@@ -51,6 +62,7 @@ class FrameForwarder : public QObject {
     // Reception times before 2000-01-01, or more than a day ahead of the clock, are not sent.
     static constexpr std::int64_t kEarliestMs = 946684800000;
     static constexpr std::int64_t kMostAheadMs = 24 * 3600 * 1000;
+    static constexpr qint64 kMaxAnswerBytes = 64 * 1024;
 
     FrameForwarder(ForwardTarget target, ForwardLedger& ledger, RetryPolicy retry = {},
                    QObject* parent = nullptr);
@@ -69,19 +81,26 @@ class FrameForwarder : public QObject {
     // Frames not sent yet, the one under way included.
     std::size_t Waiting() const { return queue_.size() - next_; }
     const ForwardTarget& Target() const { return target_; }
+    // The program that forwards with the ledger while this forwarder waits for it; else empty.
+    const std::string& WaitingFor() const { return waitingFor_; }
 
   signals:
     // A frame was sent, or found sent before.
     void Progressed();
+    // Another program forwards with the ledger (WaitingFor names it): sending waits for it.
+    void WaitingForLedger();
     // The queue ran dry, or a frame failed every attempt; the report covers the frames handed
     // over since the forwarder was last idle.
     void Finished(const tarvolin::ForwardReport& report);
 
   private:
+    void OpenLedger();
     void SendNext();
     void Post();
-    void OnReply();
-    void OnTimeout();
+    void OnAnswerData();
+    // Ends the request under way: when cut, before its answer ended (the status, if it came,
+    // counts all the same); noStatus says why there is none then.
+    void EndRequest(bool cut, const std::string& noStatus);
     void Retry(const std::string& error);
     void Fail(const std::string& error);
     void Finish();
@@ -92,7 +111,11 @@ class FrameForwarder : public QObject {
     QNetworkAccessManager* network_;
     QTimer* pause_;   // between two attempts
     QTimer* timeout_; // of the request under way
+    QTimer* lockRetry_;
+    std::chrono::milliseconds lockWaited_{0};
+    std::string waitingFor_;
     QPointer<QNetworkReply> reply_;
+    qint64 answerBytes_ = 0; // of the body of the answer under way
     // The frames handed over; those before next_ have gone.
     std::vector<ReceivedFrame> queue_;
     std::size_t next_ = 0;

@@ -2,6 +2,7 @@
 
 #include "core/time_text.h"
 
+#include <optional>
 #include <string_view>
 
 // Header-only, so that the key needs no library at run time.
@@ -94,22 +95,30 @@ std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& fr
     return body;
 }
 
-std::string UrlForDisplay(const std::string& url) {
+namespace {
+
+struct UserInfoSpan {
+    std::size_t start;
+    std::size_t end; // of the user name and password, at the "@" before the host
+};
+
+// Where the address's user name and password stand, when it holds any.
+std::optional<UserInfoSpan> UserInfoOf(const std::string& url) {
     const auto scheme = url.find("://");
     if (scheme == std::string::npos) {
-        return url;
+        return std::nullopt;
     }
     const auto userStart = scheme + 3;
     const auto firstAt = url.find('@', userStart);
     if (firstAt == std::string::npos) {
-        return url;
+        return std::nullopt;
     }
-    const auto redactedTo = [&](std::size_t at) {
-        return url.substr(0, userStart) + "***" + url.substr(at);
-    };
     if (url.find(':', userStart) > firstAt) {
         // No password: a user name, unless the "@" stands in the path or query.
-        return url.find_first_of("/?#", userStart) < firstAt ? url : redactedTo(firstAt);
+        if (url.find_first_of("/?#", userStart) < firstAt) {
+            return std::nullopt;
+        }
+        return UserInfoSpan{userStart, firstAt};
     }
     // A password, which may hold any character unencoded ("/", "#", "?", "@", ":"): it ends at
     // the last "@" that a host can follow, so what is shown may lose more, never less.
@@ -121,7 +130,27 @@ std::string UrlForDisplay(const std::string& url) {
             break;
         }
     }
-    return redactedTo(hostAt);
+    return UserInfoSpan{userStart, hostAt};
+}
+
+} // namespace
+
+std::string UrlForDisplay(const std::string& url) {
+    const auto userInfo = UserInfoOf(url);
+    if (!userInfo) {
+        return url;
+    }
+    return url.substr(0, userInfo->start) + "***" + url.substr(userInfo->end);
+}
+
+std::string UrlPassword(const std::string& url) {
+    const auto userInfo = UserInfoOf(url);
+    if (!userInfo) {
+        return {};
+    }
+    const std::string text = url.substr(userInfo->start, userInfo->end - userInfo->start);
+    const std::size_t colon = text.find(':');
+    return colon == std::string::npos ? std::string() : text.substr(colon + 1);
 }
 
 std::string ForwardKey(const ReceivedFrame& frame) {

@@ -28,6 +28,8 @@ std::string SidsFormBody(const StationSettings& station, const ReceivedFrame& fr
 // whatever characters the password holds unencoded. Every message that names a server's
 // address shows it through this.
 std::string UrlForDisplay(const std::string& url);
+// The password the address holds, as written there (maybe percent-encoded); empty when none.
+std::string UrlPassword(const std::string& url);
 
 // What names a frame in the record of frames sent: a 128-bit hash of its time and bytes, as 32
 // lower-case hex digits.

@@ -45,9 +45,31 @@ class ReadableFile {
 // The file a path names, when it exists.
 std::optional<FileId> FileIdOf(const std::string& path);
 
-// Appends text to a file, made when missing (for its owner alone, on Linux), and syncs it to the
-// disk before it returns: empty, or the reason it could not.
-std::string AppendAndSync(const std::string& path, std::string_view text);
+// A file kept open for appending records to it, made when missing (for its owner alone, on
+// Linux). Each record goes in one write and reaches the disk before Append returns; a record the
+// disk could take only in part is taken back, so that no torn record stays behind.
+class AppendableFile {
+  public:
+    explicit AppendableFile(const std::string& path);
+    ~AppendableFile();
+    AppendableFile(const AppendableFile&) = delete;
+    AppendableFile& operator=(const AppendableFile&) = delete;
+
+    bool IsOpen() const { return handle_ != kNoHandle; }
+    // Why the file could not be opened, or why the last call failed.
+    const std::string& Error() const { return error_; }
+
+    // Whether the file's last line lacks its "\n" (false for an empty file); std::nullopt, with
+    // Error set, when the file cannot be read.
+    std::optional<bool> EndsMidLine();
+    // False, with Error set, when the text could not be written whole and synced.
+    bool Append(std::string_view text);
+
+  private:
+    static constexpr std::intptr_t kNoHandle = -1;
+    std::intptr_t handle_ = kNoHandle; // a file descriptor or a Windows HANDLE
+    std::string error_;
+};
 
 // Syncs an open C run-time file descriptor (as QFile::handle gives it) to the disk.
 bool SyncFileDescriptor(int fd);

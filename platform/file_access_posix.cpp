@@ -59,16 +59,74 @@ std::optional<FileId> FileIdOf(const std::string& path) {
     return FileId{static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
 }
 
-std::string AppendAndSync(const std::string& path, std::string_view text) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-    const bool written =
-        fd >= 0 && ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size()) &&
-        ::fsync(fd) == 0;
-    std::string reason = written ? std::string() : LastSystemError();
-    if (fd >= 0) {
-        ::close(fd);
+AppendableFile::AppendableFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    if (fd < 0) {
+        error_ = LastSystemError();
+        return;
     }
-    return reason;
+    handle_ = fd;
+}
+
+AppendableFile::~AppendableFile() {
+    if (IsOpen()) {
+        ::close(static_cast<int>(handle_));
+    }
+}
+
+std::optional<bool> AppendableFile::EndsMidLine() {
+    const int fd = static_cast<int>(handle_);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error_ = LastSystemError();
+        return std::nullopt;
+    }
+    if (info.st_size == 0) {
+        return false;
+    }
+    char last = 0;
+    for (;;) {
+        const ssize_t got = ::pread(fd, &last, 1, info.st_size - 1);
+        if (got == 1) {
+            return last != '\n';
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        error_ = got < 0 ? LastSystemError() : std::string("the file ended while it was read");
+        return std::nullopt;
+    }
+}
+
+bool AppendableFile::Append(std::string_view text) {
+    const int fd = static_cast<int>(handle_);
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
+        error_ = LastSystemError();
+        return false;
+    }
+    // One write; one cut short (a full disk) is followed by a second for the rest, which either
+    // completes the record or gives the reason.
+    std::size_t written = 0;
+    while (written < text.size()) {
+        const ssize_t got = ::write(fd, text.data() + written, text.size() - written);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got <= 0) {
+            error_ = got < 0 ? LastSystemError() : std::string("nothing could be written");
+            if (written > 0 && ::ftruncate(fd, info.st_size) == 0) {
+                ::fsync(fd); // the torn record is gone
+            }
+            return false;
+        }
+        written += static_cast<std::size_t>(got);
+    }
+    if (::fsync(fd) != 0) {
+        error_ = LastSystemError();
+        return false;
+    }
+    return true;
 }
 
 bool SyncFileDescriptor(int fd) {

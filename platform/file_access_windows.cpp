@@ -90,21 +90,73 @@ std::optional<FileId> FileIdOf(const std::string& path) {
     return IdOf(info);
 }
 
-std::string AppendAndSync(const std::string& path, std::string_view text) {
+AppendableFile::AppendableFile(const std::string& path) {
     const auto wide = WidePath(path);
-    const HANDLE handle = wide ? ::CreateFileW(wide->c_str(), FILE_APPEND_DATA, FILE_SHARE_READ,
-                                               nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                               : INVALID_HANDLE_VALUE;
-    DWORD written = 0;
-    const bool done =
-        handle != INVALID_HANDLE_VALUE &&
-        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
-        written == text.size() && ::FlushFileBuffers(handle);
-    std::string reason = done ? std::string() : LastSystemError();
-    if (handle != INVALID_HANDLE_VALUE) {
-        ::CloseHandle(handle);
+    const HANDLE handle =
+        wide ? ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+             : INVALID_HANDLE_VALUE;
+    if (handle == INVALID_HANDLE_VALUE) {
+        error_ = LastSystemError();
+        return;
     }
-    return reason;
+    handle_ = reinterpret_cast<std::intptr_t>(handle);
+}
+
+AppendableFile::~AppendableFile() {
+    if (IsOpen()) {
+        ::CloseHandle(AsHandle(handle_));
+    }
+}
+
+std::optional<bool> AppendableFile::EndsMidLine() {
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(AsHandle(handle_), &size)) {
+        error_ = LastSystemError();
+        return std::nullopt;
+    }
+    if (size.QuadPart == 0) {
+        return false;
+    }
+    OVERLAPPED at{};
+    const auto lastAt = static_cast<std::uint64_t>(size.QuadPart - 1);
+    at.Offset = static_cast<DWORD>(lastAt & 0xFFFFFFFF);
+    at.OffsetHigh = static_cast<DWORD>(lastAt >> 32);
+    char last = 0;
+    DWORD got = 0;
+    if (!::ReadFile(AsHandle(handle_), &last, 1, &got, &at) || got != 1) {
+        error_ = LastSystemError();
+        return std::nullopt;
+    }
+    return last != '\n';
+}
+
+bool AppendableFile::Append(std::string_view text) {
+    const HANDLE handle = AsHandle(handle_);
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(handle, &size) ||
+        !::SetFilePointerEx(handle, LARGE_INTEGER{}, nullptr, FILE_END)) {
+        error_ = LastSystemError();
+        return false;
+    }
+    DWORD written = 0;
+    const bool wrote =
+        ::WriteFile(handle, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    if (!wrote || written != text.size()) {
+        error_ = wrote ? std::string("only part of it could be written") : LastSystemError();
+        // The torn record is taken back.
+        if (written > 0 && ::SetFilePointerEx(handle, size, nullptr, FILE_BEGIN) &&
+            ::SetEndOfFile(handle)) {
+            ::FlushFileBuffers(handle);
+        }
+        return false;
+    }
+    if (!::FlushFileBuffers(handle)) {
+        error_ = LastSystemError();
+        return false;
+    }
+    return true;
 }
 
 bool SyncFileDescriptor(int fd) {

@@ -83,7 +83,7 @@ FrameForwarder* ForwardingController::Forwarder() {
         return nullptr;
     }
     if (!ledger_) {
-        ledger_.emplace(ForwardLedger::DefaultPath());
+        ledger_ = ForwardLedger::ForServer(settings_.url.toStdString());
     } else if (!ledger_->Loaded()) {
         ledger_->Refresh(); // it may be readable now
     }
@@ -94,10 +94,15 @@ FrameForwarder* ForwardingController::Forwarder() {
         const StationSettings station{
             settings_.callsign.toStdString(), settings_.latitude.toStdString(),
             settings_.longitude.toStdString(), settings_.noradId.toStdString()};
+        // The window waits for another program until Stop: it never blocks meanwhile.
+        RetryPolicy retry = seams_.forwardRetry;
+        retry.lockPatience = std::chrono::milliseconds::max();
         forwarder_ = std::make_unique<FrameForwarder>(
-            ForwardTarget{settings_.url.toStdString(), station}, *ledger_, seams_.forwardRetry);
+            ForwardTarget{settings_.url.toStdString(), station}, *ledger_, retry);
         connect(forwarder_.get(), &FrameForwarder::Progressed, this,
                 &ForwardingController::OnProgress);
+        connect(forwarder_.get(), &FrameForwarder::WaitingForLedger, this,
+                &ForwardingController::OnWaitingForLedger);
         connect(forwarder_.get(), &FrameForwarder::Finished, this,
                 &ForwardingController::OnFinished);
     }
@@ -138,9 +143,21 @@ void ForwardingController::OnProgress() {
     if (!load_ || !forwarder_) {
         return;
     }
+    const std::string& holder = forwarder_->WaitingFor();
+    const std::string progress =
+        FramesText(forwarder_->Waiting()) +
+        (holder.empty() ? " waiting"
+                        : " wait until " + holder + " has finished forwarding to the same server");
     emit Message((load_->status.empty() ? "" : load_->status + "; ") + "forwarding to " +
-                     ShownUrl() + ": " + FramesText(forwarder_->Waiting()) + " waiting",
+                     ShownUrl() + ": " + progress,
                  load_->path);
+}
+
+void ForwardingController::OnWaitingForLedger() {
+    liveText_ = "forwarding to " + ShownUrl() + ": frames wait until " + forwarder_->WaitingFor() +
+                " has finished forwarding to the same server";
+    emit LiveTextChanged();
+    OnProgress();
 }
 
 void ForwardingController::OnFinished(const ForwardReport& report) {
@@ -189,6 +206,7 @@ void ForwardingController::Apply(const ForwardingSettings& settings) {
         // Frames waiting for the old server are dropped, and said so: their logs hold them.
         Stop();
         forwarder_.reset();
+        ledger_.reset(); // each server has a ledger of its own
         emit ForwarderChanged(Forwarder());
     }
 }

@@ -20,7 +20,8 @@ namespace tarvolin {
 
 // File > Forward Frames: the choice of the telemetry server and the sending, without waiting, of
 // the frames of each load (and of a live session) that carry a reception time. One ledger for
-// the program's run, read once.
+// the server chosen, read once; while another program forwards to the same server, the frames
+// wait for it, and the status line says so.
 class ForwardingController : public QObject {
     Q_OBJECT
 
@@ -54,6 +55,7 @@ class ForwardingController : public QObject {
 
   private:
     void OnProgress();
+    void OnWaitingForLedger();
     void OnFinished(const ForwardReport& report);
     // The load's report, extended by what came of its frames.
     void EndLoad(const std::string& result);
@@ -68,7 +70,7 @@ class ForwardingController : public QObject {
     ForwardingSettings settings_;
     // The settings file, and the password in the system's keychain.
     ForwardingSettingsStore store_;
-    std::optional<ForwardLedger> ledger_;
+    std::unique_ptr<ForwardLedger> ledger_; // of the server chosen
     std::unique_ptr<FrameForwarder> forwarder_;
     QAction* chooseAction_;
     QAction* stopAction_;

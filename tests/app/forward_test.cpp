@@ -3,8 +3,10 @@
 #include "test_support.h"
 #include "tool_runner.h"
 
+#include "live/forward_ledger.h"
 #include "live/sids_request.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -90,7 +92,80 @@ TEST_F(ForwardTest, NobodyListeningIsSaidAndDryRunSendsNothing) {
     EXPECT_EQ(dry.exitCode, 0) << dry.err;
     EXPECT_EQ(dry.out.find("POST " + server.Url() + "\nnoradID=43000&"), 0u) << dry.out;
     EXPECT_TRUE(server.Bodies().empty());
-    EXPECT_FALSE(std::filesystem::exists(dir_ / "tarvolin/forwarded-frames"));
+    EXPECT_FALSE(std::filesystem::exists(ForwardLedger::ForServer(server.Url())->Path()));
+}
+
+// Each server has a ledger of its own, so a frame sent to one still goes to another; the single
+// ledger of earlier versions counts for every server.
+TEST_F(ForwardTest, AFrameGoesToEachServerOnceAndNotAgainAfterAnEarlierVersionSentIt) {
+    const std::string earlier = "2024-09-05T06:24:30.000Z 86A2C0DB41\n"; // the second frame
+    std::filesystem::create_directories(dir_ / "tarvolin");
+    testing::WriteBytes(dir_ / "tarvolin/forwarded-frames",
+                        testing::Bytes(earlier.begin(), earlier.end()));
+    testing::HttpTestServer real;
+    testing::HttpTestServer test;
+    for (const testing::HttpTestServer* server : {&real, &test, &real, &test}) {
+        const ToolRun run = Forward(server->Url());
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    for (testing::HttpTestServer* server : {&real, &test}) {
+        const auto bodies = server->Bodies();
+        ASSERT_EQ(bodies.size(), 1u);
+        EXPECT_NE(bodies[0].find("&frame=86A240404040E0"), std::string::npos) << bodies[0];
+    }
+    EXPECT_EQ(testing::ReadText(dir_ / "tarvolin/forwarded-frames"), earlier);
+}
+
+// The ledger cannot be written: nothing is sent, and the message gives the real reason.
+TEST_F(ForwardTest, AReadOnlyStateFolderSendsNothingAndSaysWhy) {
+    std::filesystem::create_directories(dir_ / "tarvolin");
+    std::filesystem::permissions(dir_ / "tarvolin", std::filesystem::perms::owner_read |
+                                                        std::filesystem::perms::owner_exec |
+                                                        std::filesystem::perms::others_read |
+                                                        std::filesystem::perms::others_exec);
+    // Root writes anywhere, so as root the tool runs as the unprivileged user "nobody".
+    ToolRunOptions options;
+    if (::geteuid() == 0) {
+        options.uid = 65534;
+        std::filesystem::permissions(dir_.Path(), std::filesystem::perms::all);
+    }
+    testing::HttpTestServer server;
+    const ToolRun run = RunTool(dir_,
+                                {"--quiet", "--forward", server.Url(), "--callsign", "QR5TV",
+                                 "--lat", "48.1N", "--lon", "11.6E", "pass.kss"},
+                                options);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("2 frames could not be forwarded to " + server.Url() + ": " +
+                           (dir_ / "tarvolin/forwarded") +
+                           " could not be made: Permission denied; they are sent on the next run"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(server.Requests().empty());
+}
+
+// A stop signal ends forwarding at once, whatever the server does: a server that never answers
+// holds the tool for no deadline, and what it did not take goes on the next run.
+TEST_F(ForwardTest, AStopSignalEndsForwardingToAServerThatDoesNotAnswer) {
+    testing::HttpTestServer server;
+    server.SetAnswer(testing::HttpTestServer::Answer::None);
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&server](pid_t) { return !server.Requests().empty(); };
+    const ToolRun stopped = RunTool(dir_,
+                                    {"--quiet", "--forward", server.Url(), "--callsign", "QR5TV",
+                                     "--lat", "48.1N", "--lon", "11.6E", "pass.kss"},
+                                    options);
+    EXPECT_EQ(stopped.signal, 0);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("2 frames could not be forwarded to " + server.Url() +
+                               ": forwarding was stopped; they are sent on the next run"),
+              std::string::npos)
+        << stopped.err;
+
+    server.SetAnswer(testing::HttpTestServer::Answer::Whole);
+    const ToolRun later = Forward(server.Url());
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(server.Requests().size(), 3u); // the one stopped, and the two frames
 }
 
 // The password goes in percent-encoded and reaches the server whole, as Basic credentials.

@@ -4,10 +4,13 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <deque>
 #include <mutex>
 #include <netinet/in.h>
+#include <poll.h>
 #include <stdexcept>
 #include <string>
 #include <sys/socket.h>
@@ -20,9 +23,16 @@ namespace tarvolin::testing {
 // A small HTTP server on 127.0.0.1 for one test: it records each request's body and answers
 // with the status it is told to. Requests are read by their Content-Length. Told to ask for a
 // password, it answers a request without an Authorization header with 401 and a Basic challenge,
-// as a server with a password does.
+// as a server with a password does. It may also answer badly, as told.
 class HttpTestServer {
   public:
+    enum class Answer {
+        Whole,    // the status and an empty body
+        None,     // nothing, until the client gives up
+        Trickled, // the status, then a long body a byte at a time
+        Endless,  // the status, then a body without end as fast as the client takes it
+    };
+
     explicit HttpTestServer(int status = 200) : status_(status) {
         listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in address{};
@@ -64,6 +74,9 @@ class HttpTestServer {
         return requests_;
     }
     void AskForPassword() { askForPassword_ = true; }
+    void SetAnswer(Answer answer) { answer_ = answer; }
+    // The bytes of bodies sent so far.
+    std::uint64_t BodyBytesSent() const { return bodyBytesSent_; }
     // The Authorization header of each request that came with one, as it came.
     std::vector<std::string> Authorizations() {
         const std::lock_guard lock(mutex_);
@@ -94,6 +107,39 @@ class HttpTestServer {
             line = head.find("\r\n", line);
         }
         return {};
+    }
+
+    // Sends the body the answer calls for (none for Answer::None) until the client closes the
+    // connection or the server stops.
+    void SendBodyUntilClosed(int client, Answer how) {
+        const std::string chunk(how == Answer::Endless ? 16384 : 1, 'x');
+        while (!stopping_) {
+            if (how == Answer::None) {
+                pollfd watched{client, POLLIN, 0};
+                char byte = 0;
+                if (::poll(&watched, 1, 20) > 0 && ::recv(client, &byte, 1, 0) <= 0) {
+                    return;
+                }
+                continue;
+            }
+            // Never blocked on a client that stopped reading: the server must be able to stop.
+            pollfd watched{client, POLLOUT, 0};
+            if (::poll(&watched, 1, 20) <= 0) {
+                continue;
+            }
+            const ssize_t sent =
+                ::send(client, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                continue;
+            }
+            if (sent <= 0) {
+                return;
+            }
+            bodyBytesSent_ += static_cast<std::uint64_t>(sent);
+            if (how == Answer::Trickled) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
     }
 
     void Serve() {
@@ -144,15 +190,26 @@ class HttpTestServer {
             if (status >= 300 && status < 400) {
                 challenge = "Location: http://127.0.0.1:" + std::to_string(port_) + "/moved\r\n";
             }
+            const Answer how = answer_;
+            const std::string length = how == Answer::Whole      ? "Content-Length: 0\r\n"
+                                       : how == Answer::Trickled ? "Content-Length: 1000000\r\n"
+                                                                 : "";
             const std::string answer = "HTTP/1.1 " + std::to_string(status) + " Status\r\n" +
-                                       challenge + "Content-Length: 0\r\nConnection: close\r\n\r\n";
-            ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+                                       challenge + length + "Connection: close\r\n\r\n";
+            if (how != Answer::None) {
+                ::send(client, answer.data(), answer.size(), MSG_NOSIGNAL);
+            }
+            if (how != Answer::Whole) {
+                SendBodyUntilClosed(client, how);
+            }
             ::close(client);
         }
     }
 
     std::atomic<int> status_;
     std::atomic<bool> askForPassword_{false};
+    std::atomic<Answer> answer_{Answer::Whole};
+    std::atomic<std::uint64_t> bodyBytesSent_{0};
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stopping_{false};

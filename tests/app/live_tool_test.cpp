@@ -194,5 +194,30 @@ TEST(LiveTool, FramesThatWentWithTheLastBatchLeaveNoFailure) {
     EXPECT_EQ(telemetry.Bodies().size(), 1u);
 }
 
+// A stop signal gives a server that does not answer a few seconds for the session's last frames,
+// then leaves them to the recording.
+TEST(LiveTool, AStopSignalEndsTheLastForwardingToAServerThatDoesNotAnswer) {
+    testing::TempDir dir;
+    ::setenv("XDG_STATE_HOME", dir.Path().c_str(), 1);
+    testing::HttpTestServer telemetry;
+    telemetry.SetAnswer(testing::HttpTestServer::Answer::None);
+    testing::KissTestServer server({{testing::WodFrame(1, 1000)}});
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&](pid_t) { return !testing::ReadText(dir / "live.kss").empty(); };
+    const ToolRun run =
+        RunTool(dir,
+                {"--kiss-tcp", Target(server), "--forward", telemetry.Url(), "--callsign", "QR5TV",
+                 "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
+                options);
+    ::unsetenv("XDG_STATE_HOME");
+    EXPECT_EQ(run.signal, 0);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("1 frame not forwarded: they are sent when the recording is forwarded"),
+              std::string::npos)
+        << run.err;
+    EXPECT_EQ(telemetry.Requests().size(), 1u);
+}
+
 } // namespace
 } // namespace tarvolin

@@ -1,5 +1,7 @@
-// The ledger of frames forwarded: its keys, the ledgers of the first form, appends.
+// The ledger of frames forwarded: its keys, the ledger of earlier versions, appends cut short,
+// and the names of the ledgers of servers.
 #include "live/forward_ledger.h"
+#include "live/forward_ledger_name.h"
 #include "live/sids_request.h"
 #include "platform/file_access.h"
 
@@ -7,22 +9,17 @@
 
 #include <gtest/gtest.h>
 
-#include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <sys/mount.h>
+#include <unistd.h>
 
 namespace tarvolin {
 namespace {
 
 const ReceivedFrame kFirst{{0x86, 0xA2, 0x40}, 1725517464123};
 const ReceivedFrame kSecond{{0x86, 0xA2, 0xC0, 0xDB, 0x41}, 1725517470000};
-
-std::vector<std::string> Lines(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    for (std::string line; std::getline(stream, line);) {
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 // A key never changes between versions: a changed key would send every frame once more.
 TEST(ForwardKey, IsTheHashOfTheTimeAndTheBytes) {
@@ -48,54 +45,113 @@ TEST(ForwardKey, IsTheHashOfTheTimeAndTheBytes) {
     }
 }
 
-TEST(ForwardLedger, ALedgerOfTheFirstFormIsRewrittenInKeysOnce) {
+// Earlier versions kept one ledger for every server, partly in lines of the first form: it is
+// honoured for each server, and never written.
+TEST(ForwardLedger, TheLedgerOfEarlierVersionsIsHonouredAndLeftAsItIs) {
     testing::TempDir dir;
-    const std::string path = dir / "forwarded-frames";
+    const std::string earlier = dir / "forwarded-frames";
     const std::string keptKey = "0123456789abcdef0123456789abcdef";
     // Lines of neither form, among them one cut short, are passed over; the last line has no
     // end of line.
-    const std::string firstForm = "not a key\n"
-                                  "2024-09-05T06:24:24.123Z 86A240\n"
-                                  "\n"
-                                  "2024-09-05T06:24:3\n"
-                                  "0123456789abcdef0123456789abcdef\n"
-                                  "2024-09-05T06:24:30.000Z 86A2C0DB41";
-    testing::WriteBytes(path, testing::Bytes(firstForm.begin(), firstForm.end()));
-    const ForwardLedger ledger(path);
+    const std::string text = "not a key\n"
+                             "2024-09-05T06:24:24.123Z 86A240\n"
+                             "\n"
+                             "2024-09-05T06:24:3\n"
+                             "0123456789abcdef0123456789abcdef\n"
+                             "2024-09-05T06:24:30.000Z 86A2C0DB41";
+    testing::WriteBytes(earlier, testing::Bytes(text.begin(), text.end()));
+    const auto fileBefore = FileIdOf(earlier);
+    ForwardLedger ledger(dir / "forwarded/server", {earlier});
     ASSERT_TRUE(ledger.Loaded()) << ledger.Error();
-    EXPECT_TRUE(ledger.Contains(ForwardKey(kFirst)));
-    EXPECT_TRUE(ledger.Contains(ForwardKey(kSecond)));
-    EXPECT_TRUE(ledger.Contains(keptKey));
-    const std::string rewritten = testing::ReadText(path);
-    const std::vector<std::string> expected{ForwardKey(kFirst), keptKey, ForwardKey(kSecond)};
-    EXPECT_EQ(Lines(rewritten), expected);
-    EXPECT_EQ(rewritten.back(), '\n');
-
-    // Read again, it gives the same keys and stays the file it is.
-    const auto fileBefore = FileIdOf(path);
-    const ForwardLedger again(path);
-    for (const std::string& key : expected) {
-        EXPECT_TRUE(again.Contains(key)) << key;
+    for (const std::string& key : {ForwardKey(kFirst), ForwardKey(kSecond), keptKey}) {
+        EXPECT_TRUE(ledger.Contains(key)) << key;
     }
-    EXPECT_EQ(FileIdOf(path), fileBefore);
-    EXPECT_EQ(testing::ReadText(path), rewritten);
+    const ReceivedFrame third{{0x01}, 3};
+    ASSERT_EQ(ledger.Open("test"), ForwardLedger::Opening::Open) << ledger.Error();
+    ASSERT_TRUE(ledger.Add(ForwardKey(third))) << ledger.Error();
+    ledger.Close();
+    EXPECT_EQ(testing::ReadText(dir / "forwarded/server"), ForwardKey(third) + "\n");
+    EXPECT_EQ(testing::ReadText(earlier), text);
+    EXPECT_EQ(FileIdOf(earlier), fileBefore);
 }
 
-TEST(ForwardLedger, AKeyAddedAfterALineCutShortStandsOnItsOwnLine) {
-    testing::TempDir dir;
-    const std::string path = dir / "forwarded-frames";
-    const std::string text = ForwardKey(kFirst) + "\n6372efd31a70"; // an append cut short
-    testing::WriteBytes(path, testing::Bytes(text.begin(), text.end()));
-    ForwardLedger ledger(path);
-    ASSERT_TRUE(ledger.Add(ForwardKey(kSecond))) << ledger.Error();
-    const ReceivedFrame third{{0x01}, 3};
-    ASSERT_TRUE(ledger.Add(ForwardKey(third))) << ledger.Error();
-    EXPECT_EQ(testing::ReadText(path),
-              text + "\n" + ForwardKey(kSecond) + "\n" + ForwardKey(third) + "\n");
-    const ForwardLedger again(path);
-    for (const ReceivedFrame& frame : {kFirst, kSecond, third}) {
-        EXPECT_TRUE(again.Contains(ForwardKey(frame)));
+// A full disk may cut an append short: at the next opening the last line is ended, so that the
+// next key stands on a line of its own, and a key that lost only its end of line counts.
+TEST(ForwardLedger, ALastLineCutShortIsEndedWhenTheLedgerIsOpened) {
+    struct Case {
+        const char* name;
+        std::string tail;
+        bool counts;
+    };
+    const Case cases[] = {
+        {"part of a key", ForwardKey(kSecond).substr(0, 12), false},
+        {"a key without its end of line", ForwardKey(kSecond), true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::TempDir dir;
+        const std::string path = dir / "ledger";
+        const std::string text = ForwardKey(kFirst) + "\n" + c.tail;
+        testing::WriteBytes(path, testing::Bytes(text.begin(), text.end()));
+        ForwardLedger ledger(path);
+        ASSERT_EQ(ledger.Open("test"), ForwardLedger::Opening::Open) << ledger.Error();
+        EXPECT_EQ(testing::ReadText(path), text + "\n");
+        const ReceivedFrame third{{0x01}, 3};
+        ASSERT_TRUE(ledger.Add(ForwardKey(third))) << ledger.Error();
+        ledger.Close();
+        EXPECT_EQ(testing::ReadText(path), text + "\n" + ForwardKey(third) + "\n");
+        const ForwardLedger again(path);
+        EXPECT_TRUE(again.Contains(ForwardKey(kFirst)));
+        EXPECT_TRUE(again.Contains(ForwardKey(third)));
+        EXPECT_EQ(again.Contains(ForwardKey(kSecond)), c.counts);
     }
+}
+
+// A key the disk can take only in part is taken back whole: no torn line is left behind.
+TEST(ForwardLedger, AKeyThatDoesNotFitLeavesTheLedgerAsItWas) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a small tmpfs needs root";
+    }
+    testing::TempDir dir;
+    const std::string mountPoint = dir / "small";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=16k") != 0) {
+        GTEST_SKIP() << "cannot mount a small tmpfs here: " << std::strerror(errno);
+    }
+    // The ledger's last block has room for 10 bytes; no other block is free.
+    const std::string path = mountPoint + "/ledger";
+    const std::string text(4096 - 10, '\n');
+    testing::WriteBytes(path, testing::Bytes(text.begin(), text.end()));
+    testing::WriteBytes(mountPoint + "/filler", testing::Bytes(std::size_t{16} * 1024, 0));
+    {
+        ForwardLedger ledger(path);
+        ASSERT_EQ(ledger.Open("test"), ForwardLedger::Opening::Open) << ledger.Error();
+        EXPECT_FALSE(ledger.Add(ForwardKey(kFirst)));
+        EXPECT_EQ(ledger.Error(), path + " could not be written: No space left on device");
+        EXPECT_FALSE(ledger.Contains(ForwardKey(kFirst)));
+    }
+    EXPECT_EQ(testing::ReadText(path), text);
+    ::umount(mountPoint.c_str());
+}
+
+// Each server address has a ledger of its own; the password, the default port or the case of
+// the host do not make another.
+TEST(ForwardLedgerName, NamesTheServerAndTellsAddressesApart) {
+    const std::string name = ForwardLedgerName("https://telemetry.example.org/sids");
+    EXPECT_TRUE(name.starts_with("telemetry.example.org-443-")) << name;
+    EXPECT_EQ(name.size(), std::string("telemetry.example.org-443-").size() + 12) << name;
+    for (const char* same :
+         {"https://me:secret@telemetry.example.org/sids", "https://Telemetry.Example.ORG:443/sids",
+          "HTTPS://telemetry.example.org/sids#x"}) {
+        EXPECT_EQ(ForwardLedgerName(same), name) << same;
+    }
+    for (const char* other :
+         {"https://telemetry.example.org/test", "http://telemetry.example.org/sids",
+          "https://telemetry.example.org:8443/sids", "https://telemetry.example.org/sids?x=1",
+          "https://test.example.org/sids"}) {
+        EXPECT_NE(ForwardLedgerName(other), name) << other;
+    }
+    EXPECT_TRUE(ForwardLedgerName("http://[::1]:8080/t").starts_with("--1-8080-"));
 }
 
 } // namespace

@@ -1,13 +1,16 @@
-// The forwarder against a small HTTP server: retries, redirects, duplicates and a ledger that
-// cannot be written.
+// The forwarder against a small HTTP server: retries, redirects, duplicates, a ledger that
+// cannot be written, torn or in use by another forwarder, answers slow and endless, and error
+// texts without a password.
 #include "app/http_test_server.h"
 #include "live/frame_forwarder.h"
+#include "live/password_redaction.h"
 #include "run_until.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <unistd.h>
 
 using namespace std::chrono_literals;
 
@@ -99,17 +102,109 @@ TEST_F(FrameForwarderTest, TheSameFrameTwiceInOneRunIsPostedOnce) {
     EXPECT_EQ(report->sentBefore, 1u);
 }
 
-TEST_F(FrameForwarderTest, AFrameTakenButNotNotedIsReportedAsSentAndNotRecorded) {
-    // The ledger's folder cannot be made: the frame goes out, but cannot be noted.
-    ForwardLedger ledger("/proc/tarvolin-no-such-folder/ledger");
-    ASSERT_TRUE(ledger.Loaded());
+TEST_F(FrameForwarderTest, ALedgerThatCannotBeOpenedSendsNothingAndSaysWhy) {
+    // The ledger's folder cannot be made, as a file stands where it would be.
+    testing::WriteBytes(dir_ / "file", testing::Bytes{0x41});
+    ForwardLedger ledger(dir_ / "file/forwarded/ledger");
     const auto report = Forward(server_.Url(), ledger, {Frame(1), Frame(2)}, {3, 10ms, 10s});
     ASSERT_TRUE(report);
-    EXPECT_EQ(server_.Bodies().size(), 1u); // the rest waits rather than risk going twice
-    EXPECT_EQ(report->sent, 1u);
-    EXPECT_EQ(report->notRecorded, 1u);
-    EXPECT_EQ(report->notSent, 1u);
-    EXPECT_NE(report->error.find("could not be written"), std::string::npos) << report->error;
+    EXPECT_TRUE(server_.Requests().empty());
+    EXPECT_EQ(report->sent, 0u);
+    EXPECT_EQ(report->notSent, 2u);
+    EXPECT_EQ(report->error, dir_ / "file/forwarded could not be made: Not a directory");
+}
+
+// Two programs forwarding the same frames at once: the second waits for the first and then
+// finds the frames sent; one that does not wait says who holds the ledger.
+TEST_F(FrameForwarderTest, TwoForwardersOnOneLedgerPostEachFrameOnce) {
+    ForwardLedger firstLedger(dir_ / "ledger");
+    ForwardLedger secondLedger(dir_ / "ledger");
+    ForwardLedger impatientLedger(dir_ / "ledger");
+    FrameForwarder first({server_.Url(), kStation}, firstLedger, {3, 10ms, 10s});
+    FrameForwarder second({server_.Url(), kStation}, secondLedger, {3, 10ms, 10s, 10ms});
+    FrameForwarder impatient({server_.Url(), kStation}, impatientLedger, {3, 10ms, 10s, 10ms, 0ms});
+    std::optional<ForwardReport> reports[3];
+    FrameForwarder* forwarders[] = {&first, &second, &impatient};
+    std::string waitedFor;
+    QObject::connect(&second, &FrameForwarder::WaitingForLedger,
+                     [&waitedFor, &second] { waitedFor = second.WaitingFor(); });
+    for (int i = 0; i < 3; ++i) {
+        QObject::connect(forwarders[i], &FrameForwarder::Finished,
+                         [&report = reports[i]](const ForwardReport& done) { report = done; });
+        forwarders[i]->Send({Frame(1), Frame(2)});
+    }
+    testing::RunUntil([&reports] { return reports[0] && reports[1] && reports[2]; });
+    ASSERT_TRUE(reports[0] && reports[1] && reports[2]);
+    EXPECT_EQ(server_.Bodies().size(), 2u);
+    EXPECT_EQ(reports[0]->sent, 2u);
+    EXPECT_EQ(reports[1]->sent, 0u);
+    EXPECT_EQ(reports[1]->sentBefore, 2u);
+    const std::string holder = QCoreApplication::applicationName().toStdString() + " (process " +
+                               std::to_string(::getpid()) + ")";
+    EXPECT_EQ(waitedFor, holder);
+    EXPECT_EQ(reports[2]->notSent, 2u);
+    EXPECT_EQ(reports[2]->error, holder + " is forwarding to the same server (its ledger " +
+                                     (dir_ / "ledger") + " is in use)");
+}
+
+TEST_F(FrameForwarderTest, ALedgerWithATornLastLineIsEndedAndNoFrameGoesTwice) {
+    const std::string path = dir_ / "ledger";
+    const std::string torn = ForwardKey(Frame(1)) + "\n6372efd3"; // an append cut short
+    testing::WriteBytes(path, testing::Bytes(torn.begin(), torn.end()));
+    ForwardLedger ledger(path);
+    const auto report = Forward(server_.Url(), ledger, {Frame(1), Frame(2)}, {3, 10ms, 10s});
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->sentBefore, 1u);
+    EXPECT_EQ(server_.Bodies().size(), 1u);
+    EXPECT_EQ(testing::ReadText(path), torn + "\n" + ForwardKey(Frame(2)) + "\n");
+}
+
+// However the server answers, a request ends by the deadline and reads a bounded body; a status
+// that came counts even when the rest of the answer does not.
+TEST_F(FrameForwarderTest, ASlowOrEndlessAnswerEndsTheRequestAndItsStatusCounts) {
+    struct Case {
+        const char* name;
+        testing::HttpTestServer::Answer answer;
+        std::chrono::milliseconds deadline;
+        std::size_t sent;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"a body trickled", testing::HttpTestServer::Answer::Trickled, 200ms, 1, ""},
+        {"a body without end", testing::HttpTestServer::Answer::Endless, 20s, 1, ""},
+        {"no answer", testing::HttpTestServer::Answer::None, 200ms, 0, "no answer within 200 ms"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::HttpTestServer server;
+        server.SetAnswer(c.answer);
+        ForwardLedger ledger(dir_ / c.name);
+        const auto report = Forward(server.Url(), ledger, {Frame(1)}, {1, 10ms, c.deadline});
+        ASSERT_TRUE(report);
+        EXPECT_EQ(report->sent, c.sent);
+        EXPECT_EQ(report->error, c.error);
+        EXPECT_EQ(ledger.Contains(ForwardKey(Frame(1))), c.sent == 1);
+        // Far less than a reader without a bound takes in before the deadline.
+        EXPECT_LT(server.BodyBytesSent(), std::uint64_t{32} << 20);
+    }
+}
+
+// Qt's message may hold the address, or the password alone, in any of its written forms.
+TEST(ForwardErrorText, NamesNeitherTheAddressNorThePassword) {
+    const std::string url = "http://me:s3cr%2Ft x@127.0.0.1:1/t";
+    const std::pair<std::string, std::string> cases[] = {
+        {"Connection to " + url + " refused", "Connection to http://***@127.0.0.1:1/t refused"},
+        {"Connection to http://me:s3cr%2Ft%20x@127.0.0.1:1/t refused",
+         "Connection to http://***@127.0.0.1:1/t refused"},
+        {"user me with s3cr/t x denied", "user me with *** denied"},
+        {"user me with s3cr%2Ft x denied", "user me with *** denied"},
+        {"user me with s3cr%2ft%20x denied", "user me with *** denied"},
+        {"user me with s3cr%252Ft%20x denied", "user me with *** denied"},
+        {"Connection refused", "Connection refused"},
+    };
+    for (const auto& [text, shown] : cases) {
+        EXPECT_EQ(WithoutPassword(text, url), shown) << text;
+    }
 }
 
 } // namespace

@@ -2,7 +2,9 @@
 // are read, what the status line says of it, and the dialog and settings of forwarding.
 #include "app/http_test_server.h"
 #include "core/kiss_writer.h"
+#include "live/forward_ledger.h"
 #include "live/sids_request.h"
+#include "platform/file_lock.h"
 #include "test_support.h"
 #include "ui/find_part.h"
 #include "ui/forward_dialog.h"
@@ -21,6 +23,7 @@
 
 #include <filesystem>
 #include <optional>
+#include <unistd.h>
 
 using namespace tarvolin;
 using namespace tarvolin::testing;
@@ -76,7 +79,7 @@ class WindowForwardingTest : public WindowTest {
         QVERIFY2(bodies[1].find("timestamp=2024-09-05T06%3A24%3A29.123Z") != std::string::npos,
                  bodies[1].c_str());
         QCOMPARE(StatusText(), "2 frames forwarded to " + Q(server.Url()));
-        QVERIFY(std::filesystem::exists(*dir_ / "tarvolin/forwarded-frames"));
+        QVERIFY(std::filesystem::exists(ForwardLedger::ForServer(server.Url())->Path()));
 
         Open({Path("pass.kss")});
         QCOMPARE(server.Bodies().size(), std::size_t{2}); // nothing sent twice
@@ -98,6 +101,30 @@ class WindowForwardingTest : public WindowTest {
         Open({Path("pass.kss")});
         QCOMPARE(server.Bodies().size(), std::size_t{2});
         QCOMPARE(StatusText(), "0 frames forwarded to " + Q(server.Url()) + " (2 sent before)");
+    }
+
+    // Another program forwards to the same server: the window waits for it, without blocking,
+    // says for whom, and sends once it is done.
+    void framesWaitWhileAnotherProgramForwardsToTheSameServer() {
+        testing::HttpTestServer server;
+        ChooseForwarding(ForwardingTo(server.Url()));
+        WriteTwoStampedFrames(*dir_ / "pass.kss");
+        const std::string ledger = ForwardLedger::ForServer(server.Url())->Path();
+        std::filesystem::create_directories(std::filesystem::path(ledger).parent_path());
+        FileLock other;
+        QCOMPARE(other.TryLock(ledger + ".lock", "tarvolin-decode"), FileLock::Outcome::Taken);
+        recorder_.nextChoice = {LogChoiceKind::Chosen, {Path("pass.kss")}};
+        Trigger("openAction");
+        const QString waiting = QString("forwarding to %1: 2 frames wait until tarvolin-decode "
+                                        "(process %2) has finished forwarding to the same server")
+                                    .arg(Q(server.Url()))
+                                    .arg(::getpid());
+        QTRY_COMPARE(StatusText(), waiting);
+        QVERIFY(server.Requests().empty());
+        other.Unlock();
+        WaitUntilLoadedAndForwarded(window_.get());
+        QCOMPARE(server.Bodies().size(), std::size_t{2});
+        QCOMPARE(StatusText(), "2 frames forwarded to " + Q(server.Url()));
     }
 
     void anotherServerChosenWhileFramesWaitSaysWhatWasDropped() {
