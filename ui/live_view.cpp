@@ -172,9 +172,6 @@ void LiveView::End(const std::string& error, const LiveService& service) {
     const bool recorded = !state_.selectedFiles.empty();
     if (recorded) {
         status += ", recorded in " + path;
-        if (!error.empty()) {
-            status += " (the last frame shown may be missing from it)";
-        }
     }
     const std::size_t notForwarded = service.FramesNotForwarded();
     if (notForwarded > 0) {
