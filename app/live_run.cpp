@@ -16,30 +16,46 @@
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace tarvolin {
 namespace {
 
-// Prints the records that arrived since the last call, each on its own line, and flushes them
-// so that a pipe gets them at once.
+enum class Printed { Done, Failed, Stopped };
+
+// Whether fd takes bytes before a stop signal comes: false once one waits to be taken, so that a
+// full pipe that nobody reads never holds up the stop.
+bool WritableBeforeStop(int fd) {
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {StopSignalDescriptor(), POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+            return true; // the write says what is wrong
+        }
+    }
+    return (watched[1].revents & POLLIN) == 0;
+}
+
+// Prints the records that arrived since the last call, each on its own line, straight to
+// standard output, so that a pipe gets them at once.
 class RecordPrinter {
   public:
     RecordPrinter(const DecodeOptions& options, const std::string& logPath)
         : jsonl_(options.jsonl), csv_(!options.jsonl && !options.quiet),
           separator_(SystemDecimalSeparator()), logJson_(JsonString(logPath)) {}
 
-    bool PrintHeader() {
+    Printed PrintHeader() {
         if (!csv_) {
-            return true;
+            return Printed::Done;
         }
         line_ = CsvHeaderLine() + "\r\n";
         return Write();
     }
 
-    bool PrintNew(const RecordTable& records) {
+    Printed PrintNew(const RecordTable& records) {
         if (!jsonl_ && !csv_) {
-            return true;
+            return Printed::Done;
         }
         line_.clear();
         for (std::int32_t slot = printed_ + 1; slot <= records.RecordCount(); ++slot) {
@@ -51,14 +67,31 @@ class RecordPrinter {
                 line_ += "\r\n";
             }
         }
-        printed_ = records.RecordCount();
-        return line_.empty() || Write();
+        const Printed printed = line_.empty() ? Printed::Done : Write();
+        if (printed == Printed::Done) {
+            printed_ = records.RecordCount();
+        }
+        return printed;
     }
 
+    std::int32_t RecordsPrinted() const { return printed_; }
+
   private:
-    bool Write() {
-        return std::fwrite(line_.data(), 1, line_.size(), stdout) == line_.size() &&
-               std::fflush(stdout) == 0;
+    Printed Write() {
+        for (std::string_view rest = line_; !rest.empty();) {
+            if (!WritableBeforeStop(STDOUT_FILENO)) {
+                return Printed::Stopped;
+            }
+            const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                return Printed::Failed;
+            }
+            rest.remove_prefix(static_cast<std::size_t>(written));
+        }
+        return Printed::Done;
     }
 
     bool jsonl_;
@@ -135,16 +168,44 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         QCoreApplication::quit();
     };
 
+    // A stop signal: the session ends, what is left goes to the server, then the loop ends. A
+    // second one while the last frames are being sent ends the sending: they wait for the
+    // recording.
+    const auto stop = [&] {
+        TakeStopSignals();
+        if (!ending) {
+            end();
+            return;
+        }
+        if (forwarding && forwarding->Forwarder()->Busy()) {
+            const std::size_t left = forwarding->Forwarder()->Cancel();
+            Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
+                                       "is forwarded (tarvolin-decode --forward ... LOG)");
+            failed = true;
+        }
+        QCoreApplication::quit();
+    };
+
     bool droppedSaid = false;
     std::uint64_t strayBytesSaid = 0;
     std::uint64_t oversizedSaid = 0;
     session.SetSinks(
         [&] {
             const LiveDecoder& decoder = session.Decoder();
-            if (!printer.PrintNew(state->records)) {
+            switch (printer.PrintNew(state->records)) {
+            case Printed::Done:
+                break;
+            case Printed::Failed:
                 Say(std::string("write error: ") + std::strerror(errno));
                 failed = true;
                 end();
+                return;
+            case Printed::Stopped:
+                Say("stopped while standard output took no more: " +
+                    std::to_string(state->records.RecordCount() - printer.RecordsPrinted()) +
+                    " records not printed");
+                failed = true;
+                stop();
                 return;
             }
             if (decoder.Stats().recordsDropped > 0 && !droppedSaid) {
@@ -178,30 +239,24 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         return 1;
     }
     QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
-        if (!ending) {
-            end();
-            return;
-        }
-        // A second stop while the last frames are being sent: they wait for the recording.
-        if (forwarding && forwarding->Forwarder()->Busy()) {
-            const std::size_t left = forwarding->Forwarder()->Cancel();
-            Say(std::to_string(left) + " frames not forwarded: they are sent when the recording "
-                                       "is forwarded (tarvolin-decode --forward ... LOG)");
-            failed = true;
-        }
-        QCoreApplication::quit();
-    });
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, stop);
 
-    if (!printer.PrintHeader()) {
+    switch (printer.PrintHeader()) {
+    case Printed::Done:
+        break;
+    case Printed::Failed:
         Say(std::string("write error: ") + std::strerror(errno));
+        return 1;
+    case Printed::Stopped:
+        Say("stopped before the session began");
         return 1;
     }
     if (!service.Start(error)) {
         Say(error);
         return 1;
+    }
+    for (const std::string& note : session.RecordingNotes()) {
+        Say(note);
     }
     if (session.Running()) {
         QCoreApplication::exec();
@@ -211,6 +266,9 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     StopWatchingSignals();
 
     const LogStats& stats = session.Decoder().Stats();
+    if (const std::uint64_t empty = session.Decoder().EmptyFrames(); empty > 0) {
+        Say(std::to_string(empty) + " empty frames (two FENDs in a row) skipped, not recorded");
+    }
     if (!session.Status().everConnected) {
         return 1; // the link said why
     }

@@ -134,7 +134,17 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
     }
     stopAction_->setEnabled(true);
     emit Started(sourceText, Qs(state_.currentLogPath));
-    ShowStatus();
+    // What opening the recording did (a symbolic link followed) stays a while before the counts.
+    std::string notes;
+    for (const std::string& note : service_->Session().RecordingNotes()) {
+        notes += (notes.empty() ? "" : "; ") + note;
+    }
+    if (notes.empty()) {
+        ShowStatus();
+    } else {
+        emit Status(Qs(notes));
+        NoteCommandMessage();
+    }
     return true;
 }
 
