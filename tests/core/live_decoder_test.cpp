@@ -25,23 +25,10 @@ void ExpectSameRecords(const RecordTable& live, const RecordTable& file) {
     }
 }
 
-// Whether bytes are whole KISS frames, each between its own two FENDs.
-bool WholeFrames(std::span<const std::uint8_t> bytes) {
-    std::size_t fends = 0;
-    for (std::size_t at = 0; at < bytes.size(); ++at) {
-        const bool opening = fends % 2 == 0;
-        if (opening && bytes[at] != 0xC0) {
-            return false;
-        }
-        fends += bytes[at] == 0xC0 ? 1 : 0;
-    }
-    return fends % 2 == 0;
-}
-
 // Keeps the recording's pieces, each of which must be whole frames.
 LiveDecoder::RecordSink Into(Bytes& recording, std::vector<Bytes>* pieces = nullptr) {
     return [&recording, pieces](std::span<const std::uint8_t> piece) {
-        EXPECT_TRUE(WholeFrames(piece));
+        EXPECT_TRUE(testing::WholeKissFrames(piece));
         recording.insert(recording.end(), piece.begin(), piece.end());
         if (pieces != nullptr) {
             pieces->emplace_back(piece.begin(), piece.end());
@@ -218,6 +205,31 @@ TEST(LiveDecoder, AFrameThatCannotBeRecordedIsNotDecodedNorAnyAfterIt) {
     EXPECT_EQ(pieces, 2);
     EXPECT_EQ(state->records.RecordCount(), 29);
     EXPECT_EQ(decoder.Stats().framesListed, 1u);
+}
+
+// Merging in a session that runs for days: the decoder remembers its last frames only.
+TEST(LiveDecoder, MergingRemembersTheLastFramesOnly) {
+    const auto state = std::make_unique<ProgramState>();
+    ReadOptions options;
+    options.listFrames = false;
+    options.mergeDuplicates = true;
+    LiveDecoder decoder(*state, options);
+    const auto frame = [](std::size_t n) {
+        return KissFrame(Bytes{0x00, static_cast<std::uint8_t>(n),
+                               static_cast<std::uint8_t>(n >> 8),
+                               static_cast<std::uint8_t>(n >> 16)});
+    };
+    Bytes stream;
+    for (std::size_t n = 0; n <= LiveDecoder::kMergeFrameMemory; ++n) {
+        const Bytes next = frame(n);
+        stream.insert(stream.end(), next.begin(), next.end());
+    }
+    // The newest frame again is left out; the first, forgotten by now, is listed again.
+    stream = Concat({stream, frame(LiveDecoder::kMergeFrameMemory), frame(0)});
+    Bytes recording;
+    decoder.Feed(stream, kNowMs, Into(recording));
+    EXPECT_EQ(decoder.Stats().framesMerged, 1u);
+    EXPECT_EQ(decoder.Stats().framesListed, LiveDecoder::kMergeFrameMemory + 2);
 }
 
 TEST(LiveDecoder, DefaultRecordingNameCarriesTheStartInUtc) {
