@@ -11,6 +11,7 @@
 #include <QCoreApplication>
 #include <QSocketNotifier>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -50,7 +51,8 @@ class RecordPrinter {
             return Printed::Done;
         }
         line_ = CsvHeaderLine() + "\r\n";
-        return Write();
+        Write();
+        return result_;
     }
 
     Printed PrintNew(const RecordTable& records) {
@@ -67,31 +69,37 @@ class RecordPrinter {
                 line_ += "\r\n";
             }
         }
-        const Printed printed = line_.empty() ? Printed::Done : Write();
-        if (printed == Printed::Done) {
-            printed_ = records.RecordCount();
-        }
-        return printed;
+        const std::size_t out = Write();
+        // Each record's line ends in '\n', so the lines that went out whole are counted.
+        printed_ += static_cast<std::int32_t>(
+            std::count(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(out), '\n'));
+        return result_;
     }
 
     std::int32_t RecordsPrinted() const { return printed_; }
 
   private:
-    Printed Write() {
-        for (std::string_view rest = line_; !rest.empty();) {
+    // Writes line_, or as much of it as goes before a stop or an error: the bytes written, with
+    // the outcome in result_.
+    std::size_t Write() {
+        std::size_t out = 0;
+        result_ = Printed::Done;
+        while (out < line_.size()) {
             if (!WritableBeforeStop(STDOUT_FILENO)) {
-                return Printed::Stopped;
+                result_ = Printed::Stopped;
+                break;
             }
-            const ssize_t written = ::write(STDOUT_FILENO, rest.data(), rest.size());
+            const ssize_t written = ::write(STDOUT_FILENO, line_.data() + out, line_.size() - out);
             if (written < 0 && errno == EINTR) {
                 continue;
             }
             if (written <= 0) {
-                return Printed::Failed;
+                result_ = Printed::Failed;
+                break;
             }
-            rest.remove_prefix(static_cast<std::size_t>(written));
+            out += static_cast<std::size_t>(written);
         }
-        return Printed::Done;
+        return out;
     }
 
     bool jsonl_;
@@ -100,6 +108,7 @@ class RecordPrinter {
     std::string logJson_;
     std::string line_;
     std::int32_t printed_ = 0;
+    Printed result_ = Printed::Done;
 };
 
 void Say(const std::string& text) {
