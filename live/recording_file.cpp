@@ -152,14 +152,6 @@ bool RecordingFile::CheckAndCutBack(const std::string& path, std::string& reason
 }
 
 bool RecordingFile::Append(std::span<const std::uint8_t> piece, std::string& error) {
-    if (piece.empty()) {
-        return true;
-    }
-    const auto sizeBefore = file_.Size();
-    if (!sizeBefore) {
-        error = "recording to " + path_ + " failed: " + file_.Error();
-        return false;
-    }
     std::string reason;
     std::size_t written = 0;
     while (written < piece.size()) {
@@ -176,7 +168,9 @@ bool RecordingFile::Append(std::span<const std::uint8_t> piece, std::string& err
         return true;
     }
     error = "recording to " + path_ + " failed: " + reason;
-    if (written > 0 && !file_.Truncate(*sizeBefore)) {
+    // Appended, the part written ends the file: cut off, it leaves the file as it was.
+    const auto size = written > 0 ? file_.Size() : std::nullopt;
+    if (written > 0 && (!size || *size < written || !file_.Truncate(*size - written))) {
         error += "; it ends in part of a frame, which the next recording into it cuts off";
     }
     return false;
