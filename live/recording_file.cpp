@@ -90,7 +90,9 @@ bool RecordingFile::CheckAndCutBack(const std::string& path, std::string& reason
     bool firstPiece = true;
     std::uint8_t firstByte = 0;
     while (end.Size() < *size) {
-        const std::ptrdiff_t got = file_.ReadAt(end.Size(), piece);
+        const std::size_t want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), *size - end.Size()));
+        const std::ptrdiff_t got = file_.ReadAt(end.Size(), {piece.data(), want});
         if (got <= 0) {
             reason = "it could not be read: " + (got < 0 ? file_.Error() : "it shrank");
             return false;
