@@ -13,45 +13,66 @@
 #include <QSocketNotifier>
 #include <QTimer>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <memory>
 #include <optional>
+#include <poll.h>
+#include <string_view>
 #include <unistd.h>
 
 namespace tarvolin {
 namespace {
 
-// Prints the records that arrived since the last call, each on its own line, and flushes them
-// so that a pipe gets them at once.
+enum class Printed { Done, Failed, Stopped };
+
+// Whether fd takes bytes before a stop signal comes: false once one waits to be taken, so that a
+// full pipe that nobody reads never holds up the stop.
+bool WritableBeforeStop(int fd) {
+    pollfd watched[2] = {{fd, POLLOUT, 0}, {StopSignalDescriptor(), POLLIN, 0}};
+    while (::poll(watched, 2, -1) < 0) {
+        if (errno != EINTR) {
+            return true; // the write says what is wrong
+        }
+    }
+    return (watched[1].revents & POLLIN) == 0;
+}
+
+// Prints the records that arrived since the last call, each on its own line, straight to
+// standard output, so that a pipe gets them at once.
 class RecordPrinter {
   public:
     RecordPrinter(const DecodeOptions& options, const std::string& logPath, LimitWatch* limits)
         : jsonl_(options.jsonl), csv_(!options.jsonl && !options.quiet),
           separator_(SystemDecimalSeparator()), logJson_(JsonString(logPath)), limits_(limits) {}
 
-    bool PrintHeader() {
+    Printed PrintHeader() {
         if (!csv_) {
-            return true;
+            return Printed::Done;
         }
         line_ = CsvHeaderLine() + "\r\n";
-        return Write();
+        Write();
+        return result_;
     }
 
     // Also says each run of values beyond a limit as it starts.
-    bool PrintNew(const RecordTable& records) {
+    Printed PrintNew(const RecordTable& records) {
         line_.clear();
         for (std::int32_t slot = printed_ + 1; slot <= records.RecordCount(); ++slot) {
             RecordLevels levels{};
-            if (limits_ != nullptr) {
+            if (limits_ != nullptr && slot > checked_) {
                 const std::size_t runsBefore = limits_->Runs().size();
                 levels = limits_->Observe(records.Slot(slot), slot);
+                checked_ = slot;
                 for (std::size_t run = runsBefore; run < limits_->Runs().size(); ++run) {
                     std::fprintf(stderr, "limits: %s\n",
                                  limits_->RunStartText(limits_->Runs()[run]).c_str());
                 }
+            } else if (limits_ != nullptr) { // checked before, not printed whole then
+                levels = limits_->LevelsOf(records.Slot(slot));
             }
             if (jsonl_) {
                 AppendJsonLine(line_, records.Slot(slot), slot, logJson_,
@@ -62,14 +83,41 @@ class RecordPrinter {
                 line_ += "\r\n";
             }
         }
-        printed_ = records.RecordCount();
-        return line_.empty() || Write();
+        if (!jsonl_ && !csv_) {
+            printed_ = records.RecordCount();
+            return Printed::Done;
+        }
+        const std::size_t out = Write();
+        // Each record's line ends in '\n', so the lines that went out whole are counted.
+        printed_ += static_cast<std::int32_t>(
+            std::count(line_.begin(), line_.begin() + static_cast<std::ptrdiff_t>(out), '\n'));
+        return result_;
     }
 
+    std::int32_t RecordsPrinted() const { return printed_; }
+
   private:
-    bool Write() {
-        return std::fwrite(line_.data(), 1, line_.size(), stdout) == line_.size() &&
-               std::fflush(stdout) == 0;
+    // Writes line_, or as much of it as goes before a stop or an error: the bytes written, with
+    // the outcome in result_.
+    std::size_t Write() {
+        std::size_t out = 0;
+        result_ = Printed::Done;
+        while (out < line_.size()) {
+            if (!WritableBeforeStop(STDOUT_FILENO)) {
+                result_ = Printed::Stopped;
+                break;
+            }
+            const ssize_t written = ::write(STDOUT_FILENO, line_.data() + out, line_.size() - out);
+            if (written < 0 && errno == EINTR) {
+                continue;
+            }
+            if (written <= 0) {
+                result_ = Printed::Failed;
+                break;
+            }
+            out += static_cast<std::size_t>(written);
+        }
+        return out;
     }
 
     bool jsonl_;
@@ -79,6 +127,8 @@ class RecordPrinter {
     LimitWatch* limits_;
     std::string line_;
     std::int32_t printed_ = 0;
+    std::int32_t checked_ = 0; // against the limits
+    Printed result_ = Printed::Done;
 };
 
 // How long a stopped session waits for the server to take its last frames.
@@ -150,16 +200,55 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         QCoreApplication::quit();
     };
 
+    // A stop signal: the session ends, what is left goes to the server, then the loop ends. A
+    // second one while the last frames are being sent ends the sending: they wait for the
+    // recording.
+    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
+    // wait for the recording.
+    const auto stopForwarding = [&] {
+        if (forwarding && forwarding->Forwarder()->Busy()) {
+            const std::size_t left = forwarding->Forwarder()->Cancel();
+            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
+                                   "forwarded (tarvolin-decode --forward ... LOG)");
+            failed = true;
+        }
+        QCoreApplication::quit();
+    };
+    QTimer stopGrace;
+    stopGrace.setSingleShot(true);
+    QObject::connect(&stopGrace, &QTimer::timeout, stopForwarding);
+    // A stop signal: the session ends, what is left goes to the server for kStopGrace at most,
+    // then the loop ends.
+    const auto stop = [&] {
+        TakeStopSignals();
+        if (!ending) {
+            end();
+            stopGrace.start(kStopGrace);
+            return;
+        }
+        stopForwarding();
+    };
+
     bool droppedSaid = false;
     std::uint64_t strayBytesSaid = 0;
     std::uint64_t oversizedSaid = 0;
     session.SetSinks(
         [&] {
             const LiveDecoder& decoder = session.Decoder();
-            if (!printer.PrintNew(state->records)) {
+            switch (printer.PrintNew(state->records)) {
+            case Printed::Done:
+                break;
+            case Printed::Failed:
                 Say(std::string("write error: ") + std::strerror(errno));
                 failed = true;
                 end();
+                return;
+            case Printed::Stopped:
+                Say("stopped while standard output took no more: " +
+                    std::to_string(state->records.RecordCount() - printer.RecordsPrinted()) +
+                    " records not printed");
+                failed = true;
+                stop();
                 return;
             }
             if (decoder.Stats().recordsDropped > 0 && !droppedSaid) {
@@ -192,39 +281,25 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         Say(error);
         return 1;
     }
-    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
-    // wait for the recording.
-    const auto stopForwarding = [&] {
-        if (forwarding && forwarding->Forwarder()->Busy()) {
-            const std::size_t left = forwarding->Forwarder()->Cancel();
-            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
-                                   "forwarded (tarvolin-decode --forward ... LOG)");
-            failed = true;
-        }
-        QCoreApplication::quit();
-    };
-    QTimer stopGrace;
-    stopGrace.setSingleShot(true);
-    QObject::connect(&stopGrace, &QTimer::timeout, stopForwarding);
     QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, [&] {
-        char byte = 0;
-        [[maybe_unused]] const ssize_t ignored = ::read(StopSignalDescriptor(), &byte, 1);
-        if (!ending) {
-            end();
-            stopGrace.start(kStopGrace);
-            return;
-        }
-        stopForwarding();
-    });
+    QObject::connect(&stopNotifier, &QSocketNotifier::activated, stop);
 
-    if (!printer.PrintHeader()) {
+    switch (printer.PrintHeader()) {
+    case Printed::Done:
+        break;
+    case Printed::Failed:
         Say(std::string("write error: ") + std::strerror(errno));
+        return 1;
+    case Printed::Stopped:
+        Say("stopped before the session began");
         return 1;
     }
     if (!service.Start(error)) {
         Say(error);
         return 1;
+    }
+    for (const std::string& note : session.RecordingNotes()) {
+        Say(note);
     }
     if (session.Running()) {
         QCoreApplication::exec();
@@ -234,6 +309,9 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     StopWatchingSignals();
 
     const LogStats& stats = session.Decoder().Stats();
+    if (const std::uint64_t empty = session.Decoder().EmptyFrames(); empty > 0) {
+        Say(std::to_string(empty) + " empty frames (two FENDs in a row) skipped, not recorded");
+    }
     if (!session.Status().everConnected) {
         return 1; // the link said why
     }

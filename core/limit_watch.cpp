@@ -82,6 +82,17 @@ RecordLevels LimitWatch::Observe(const TlmRecord& record, std::int32_t recordNum
     return levels;
 }
 
+RecordLevels LimitWatch::LevelsOf(const TlmRecord& record) const {
+    RecordLevels levels{};
+    for (int channel = 0; channel < kChannelCount; ++channel) {
+        const auto& value = record.values[static_cast<std::size_t>(channel)];
+        if (value) {
+            levels[static_cast<std::size_t>(channel)] = limits_.Check(channel, *value);
+        }
+    }
+    return levels;
+}
+
 std::vector<std::string> LimitWatch::SummaryLines() const {
     std::vector<std::string> lines;
     for (int channel = 0; channel < kChannelCount; ++channel) {

@@ -32,6 +32,8 @@ class LimitWatch {
     const tarvolin::Limits& Watched() const { return limits_; }
     // The record's level on each channel; a run that this record starts is added to Runs().
     RecordLevels Observe(const TlmRecord& record, std::int32_t recordNumber);
+    // The same without taking the record into the runs and totals.
+    RecordLevels LevelsOf(const TlmRecord& record) const;
     const std::vector<LimitRun>& Runs() const { return runs_; }
     bool AnyAlarm() const { return anyAlarm_; }
 

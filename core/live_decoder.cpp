@@ -8,50 +8,81 @@
 #include <array>
 
 namespace tarvolin {
+namespace {
+
+void AppendFramed(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> content) {
+    out.push_back(kFend);
+    out.insert(out.end(), content.begin(), content.end());
+    out.push_back(kFend);
+}
+
+} // namespace
 
 LiveDecoder::LiveDecoder(ProgramState& state, const ReadOptions& options)
-    : merge_(options.mergeDuplicates ? std::optional<MergeFilter>(std::in_place) : std::nullopt),
+    : merge_(options.mergeDuplicates ? std::optional<MergeFilter>(std::in_place, kMergeFrameMemory)
+                                     : std::nullopt),
       handler_(ReadingHandler(state, options, merge_ ? &*merge_ : nullptr)),
       reader_([this](std::span<const std::uint8_t> content) { OnFrame(content); },
               kMaxFrameLength) {}
 
-void LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
-                       std::vector<std::uint8_t>& recording) {
+bool LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
+                       const RecordSink& record) {
     nowMs_ = std::clamp<std::int64_t>(nowMs, 0, kLatestReceptionMs);
-    recording_ = &recording;
+    record_ = &record;
+    refused_ = false;
     reader_.Feed(bytes);
-    recording_ = nullptr;
+    record_ = nullptr;
+    return !refused_;
 }
 
 void LiveDecoder::ConnectionLost() {
     reader_.Discard();
-    peerStampPending_ = false;
+    peerStampHeld_ = false;
 }
 
 void LiveDecoder::OnFrame(std::span<const std::uint8_t> content) {
-    if (!content.empty() && content[0] == kStampCommand) {
-        Pass(content);
-        peerStampPending_ = true;
+    if (refused_) {
         return;
     }
-    if (!peerStampPending_) {
+    if (content.empty()) {
+        ++emptyFrames_;
+        return;
+    }
+    if (content[0] == kStampCommand) {
+        if (peerStampHeld_) {
+            RecordAndDecode(stamp_, {}); // the peer stamped no frame with it
+        }
+        stamp_.assign(content.begin(), content.end());
+        peerStampHeld_ = true;
+        return;
+    }
+    if (!peerStampHeld_) {
         std::array<std::uint8_t, 9> stamp{kStampCommand};
         for (std::size_t i = 0; i < 8; ++i) {
             stamp[8 - i] = static_cast<std::uint8_t>(static_cast<std::uint64_t>(nowMs_) >> (8 * i));
         }
-        stampContent_.clear();
-        AppendEscapedContent(stampContent_, stamp);
-        Pass(stampContent_);
+        stamp_.clear();
+        AppendEscapedContent(stamp_, stamp);
     }
-    peerStampPending_ = false;
-    Pass(content);
+    peerStampHeld_ = false;
+    RecordAndDecode(stamp_, content);
 }
 
-void LiveDecoder::Pass(std::span<const std::uint8_t> content) {
-    recording_->push_back(kFend);
-    recording_->insert(recording_->end(), content.begin(), content.end());
-    recording_->push_back(kFend);
-    handler_(content);
+void LiveDecoder::RecordAndDecode(std::span<const std::uint8_t> stamp,
+                                  std::span<const std::uint8_t> frame) {
+    piece_.clear();
+    AppendFramed(piece_, stamp);
+    if (!frame.empty()) {
+        AppendFramed(piece_, frame);
+    }
+    if (*record_ && !(*record_)(piece_)) {
+        refused_ = true;
+        return;
+    }
+    handler_(stamp);
+    if (!frame.empty()) {
+        handler_(frame);
+    }
 }
 
 std::string DefaultRecordingName(std::int64_t nowMs) {

@@ -8,6 +8,7 @@
 #include "core/read_options.h"
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,43 +17,62 @@
 namespace tarvolin {
 
 // Decodes a KISS byte stream as it arrives from a modem, into the same table and frame list
-// that logs fill, and forms the recording of it: every whole frame as its own KISS frame, each
-// data frame after a stamp frame (the peer's own when it sent one just before, else one of the
-// local clock). The frames are handed to the decoder in exactly the order and form in which
-// they are recorded, so reading the recording as a log gives the same records and frame list.
+// that logs fill, and forms the recording of it: every data frame as its own KISS frame after a
+// stamp frame (the peer's own when it sent one just before, else one of the local clock), the
+// two handed on together to be written in one piece. A frame is decoded only once it has been
+// recorded, in the order and form in which it was, so reading the recording as a log gives the
+// same records and frame list.
 class LiveDecoder {
   public:
     // A modem's frames are a few hundred bytes; a longer one is a broken peer, and a limit keeps
     // it from filling the memory.
     static constexpr std::size_t kMaxFrameLength = std::size_t{64} * 1024;
+    // The most one piece of the recording holds: a stamp frame and a data frame, with their
+    // FENDs. A recording cut short mid-write ends in less than this of an unfinished frame.
+    static constexpr std::size_t kMaxRecordingPiece = 2 * (kMaxFrameLength + 2);
+    // With merging, the frames a session remembers to leave out their repeats: memory stays flat
+    // over days of reception (see MergeFilter).
+    static constexpr std::size_t kMergeFrameMemory = 100000;
+
+    // Takes one piece of the recording (whole KISS frames: a data frame after its stamp frame,
+    // or a peer's stamp frame that no frame followed) to be written at once; false when it could
+    // not be recorded.
+    using RecordSink = std::function<bool(std::span<const std::uint8_t> piece)>;
 
     LiveDecoder(ProgramState& state, const ReadOptions& options);
     LiveDecoder(const LiveDecoder&) = delete;
     LiveDecoder& operator=(const LiveDecoder&) = delete;
 
-    // Bytes as they arrived at nowMs (milliseconds since 1970 UTC). The recording's bytes for the
-    // frames completed by them are appended to recording.
-    void Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
-              std::vector<std::uint8_t>& recording);
+    // Bytes as they arrived at nowMs (milliseconds since 1970 UTC). Each frame they complete is
+    // handed to record and then decoded. False when record refused a piece: its frames and the
+    // rest of the bytes are then neither decoded nor recorded.
+    bool Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs, const RecordSink& record);
     // The connection broke off: the frame it was sending is dropped whole, neither decoded nor
-    // recorded, and a peer's stamp that no frame followed is not given to the next frame.
+    // recorded, and so is a peer's stamp that no frame followed.
     void ConnectionLost();
 
     const LogStats& Stats() const { return handler_.Stats(); }
     std::uint64_t StrayBytes() const { return reader_.StrayBytes(); }
     std::uint64_t OversizedFrames() const { return reader_.OversizedFrames(); }
+    // Frames with no content at all (two FENDs in a row): counted, neither recorded nor decoded.
+    std::uint64_t EmptyFrames() const { return emptyFrames_; }
 
   private:
     void OnFrame(std::span<const std::uint8_t> content);
-    void Pass(std::span<const std::uint8_t> content);
+    void RecordAndDecode(std::span<const std::uint8_t> stamp, std::span<const std::uint8_t> frame);
 
     std::optional<MergeFilter> merge_;
     FrameHandler handler_;
     KissStreamReader reader_;
-    bool peerStampPending_ = false;
+    // The stamp frame (escaped content) that goes before the next data frame: the peer's, held
+    // until its frame is whole, or one of the local clock.
+    std::vector<std::uint8_t> stamp_;
+    bool peerStampHeld_ = false;
     std::int64_t nowMs_ = 0;
-    std::vector<std::uint8_t>* recording_ = nullptr;
-    std::vector<std::uint8_t> stampContent_;
+    const RecordSink* record_ = nullptr;
+    bool refused_ = false;
+    std::vector<std::uint8_t> piece_;
+    std::uint64_t emptyFrames_ = 0;
 };
 
 // "live-20261213-0612.kss": the default name of a recording started at nowMs, in UTC.

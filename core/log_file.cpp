@@ -41,7 +41,7 @@ LogReadResult ReadFileInPieces(const std::string& path,
     result.ok = true;
     result.file = status->id;
     try {
-        constexpr std::size_t kChunk = std::size_t{1} << 20;
+        constexpr std::size_t kChunk = kLogPieceSize;
         std::vector<std::uint8_t> buffer(kChunk);
         const std::uint64_t size = status->size;
         std::uint64_t left = size;
@@ -136,6 +136,13 @@ bool IsText(std::string_view start) {
 
 } // namespace
 
+LogShape LogShapeOf(std::string_view start) {
+    LogShape shape;
+    shape.format = DetectLogFormat(start);
+    shape.textReadAsKiss = shape.format == LogFormat::Kiss && IsText(start.substr(0, 4096));
+    return shape;
+}
+
 LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                       const ReadProgress& progress) {
     std::optional<LogFormat> format;
@@ -148,8 +155,9 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
             if (!format) {
                 const std::string_view start(reinterpret_cast<const char*>(piece.data()),
                                              piece.size());
-                format = DetectLogFormat(start);
-                textAsKiss = *format == LogFormat::Kiss && IsText(start.substr(0, 4096));
+                const LogShape shape = LogShapeOf(start);
+                format = shape.format;
+                textAsKiss = shape.textReadAsKiss;
                 if (*format == LogFormat::Kiss) {
                     kiss.emplace(std::ref(handler));
                 } else {

@@ -8,6 +8,7 @@
 #include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 
 namespace tarvolin {
 
@@ -20,6 +21,17 @@ struct LogReadResult {
     bool stopped = false;        // the progress callback stopped the reading
     bool textReadAsKiss = false; // text, but not of a text log's form: read as KISS
 };
+
+// How a log is read, by its first piece (up to a mebibyte, as the reader takes it): its format,
+// and whether it is text that is read as KISS for want of a text log's form.
+struct LogShape {
+    LogFormat format = LogFormat::Kiss;
+    bool textReadAsKiss = false;
+};
+LogShape LogShapeOf(std::string_view start);
+
+// The size of the pieces in which logs are read.
+inline constexpr std::size_t kLogPieceSize = std::size_t{1} << 20;
 
 // "no frames found", and why when the log is text that was read as KISS.
 std::string NoFramesText(const LogReadResult& result);

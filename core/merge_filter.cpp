@@ -50,14 +50,21 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content) {
     for (const std::uint8_t byte : bytes) {
         hash = Mix(hash, byte);
     }
-    const auto [first, last] = frameLengthsByHash_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        if (it->second == bytes.size()) {
-            ++framesDropped_;
-            return false;
-        }
+    const FrameKey key{hash, bytes.size()};
+    if (!frames_.insert(key).second) {
+        ++framesDropped_;
+        return false;
     }
-    frameLengthsByHash_.emplace(hash, bytes.size());
+    if (frameMemory_ == kRememberAllFrames) {
+        return true;
+    }
+    if (frameOrder_.size() < frameMemory_) {
+        frameOrder_.push_back(key);
+    } else {
+        frames_.erase(frameOrder_[oldestFrame_]);
+        frameOrder_[oldestFrame_] = key;
+        oldestFrame_ = (oldestFrame_ + 1) % frameMemory_;
+    }
     return true;
 }
 

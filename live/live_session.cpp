@@ -7,7 +7,8 @@ namespace tarvolin {
 
 LiveSession::LiveSession(ProgramState& state, LiveSessionOptions options, QObject* parent)
     : QObject(parent), state_(state), options_(std::move(options)),
-      link_(options_.target, options_.reconnect, options_.retryDelays, this) {
+      link_(options_.target, options_.reconnect, options_.retryDelays, this),
+      recording_(options_.recordingWrite) {
     link_.SetSinks([this](std::span<const std::uint8_t> bytes) { OnBytes(bytes); },
                    [this] {
                        if (decoder_) {
@@ -71,19 +72,21 @@ void LiveSession::OnBytes(std::span<const std::uint8_t> bytes) {
         return;
     }
     bytesReceived_ += bytes.size();
-    pending_.clear();
     const std::int64_t now = NowMs();
-    decoder_->Feed(bytes, now, pending_);
-    if (!pending_.empty()) {
-        lastFrameMs_ = now;
-        std::string error;
-        if (recording_.IsOpen() && !recording_.Append(pending_, error)) {
-            End(error);
-            return;
+    std::string error;
+    const bool recorded = decoder_->Feed(bytes, now, [&](std::span<const std::uint8_t> piece) {
+        if (recording_.IsOpen() && !recording_.Append(piece, error)) {
+            return false;
         }
-    }
+        lastFrameMs_ = now;
+        return true;
+    });
+    // The frames recorded before a failure are decoded, and shown before the session ends.
     if (arrived_) {
         arrived_();
+    }
+    if (!recorded && running_) {
+        End(error + " (the session ends; the recording holds the frames before it, whole)");
     }
 }
 

@@ -25,6 +25,8 @@ struct LiveSessionOptions {
     std::string recordingPath;
     std::string logPath;
     ReadOptions decode;
+    // How the recording's pieces reach the file; empty: as usual (see RecordingWrite).
+    RecordingWrite recordingWrite;
 };
 
 // One live session: a KISS link whose bytes are decoded into the program state as they arrive
@@ -36,14 +38,17 @@ class LiveSession : public QObject {
     LiveSession(const LiveSession&) = delete;
     LiveSession& operator=(const LiveSession&) = delete;
 
-    // arrived follows every arrival of bytes (the frames they completed decoded and recorded by
-    // then);
-    // status every change of the link; ended the end of the session (the link ended for good,
-    // or the recording failed: then error says why).
+    // arrived follows every arrival of bytes (the frames they completed recorded and decoded by
+    // then); status every change of the link; ended the end of the session (the link ended for
+    // good, or the recording failed: then error says why, and the recording holds every frame
+    // decoded, whole).
     void SetSinks(std::function<void()> arrived, KissLink::StatusSink status,
                   std::function<void(const std::string& error)> ended);
 
     bool Start(std::string& error);
+    // What opening the recording did that the user should know: a symbolic link followed, the
+    // unfinished end of a recording cut short cut off.
+    const std::vector<std::string>& RecordingNotes() const { return recording_.Notes(); }
     // Ends the link and closes the recording whole; a frame still in flight is dropped.
     // Empty, or why the recording may be incomplete.
     std::string Stop();
@@ -66,7 +71,6 @@ class LiveSession : public QObject {
     std::unique_ptr<LiveDecoder> decoder_;
     KissLink link_;
     RecordingFile recording_;
-    std::vector<std::uint8_t> pending_;
     bool running_ = false;
     std::uint64_t bytesReceived_ = 0;
     std::int64_t lastFrameMs_ = 0;

@@ -16,11 +16,23 @@ constexpr std::size_t kSignalCount = sizeof kStopSignals / sizeof kStopSignals[0
 // The pipe's read and write ends; set before the handler is installed, closed after it is gone.
 int gPipe[2] = {-1, -1};
 struct sigaction gPreviousActions[kSignalCount];
+// Set by a stop signal, cleared when the program takes it.
+volatile std::sig_atomic_t gUntaken = 0;
 
-extern "C" void OnStopSignal(int /*signal*/) {
+extern "C" void OnStopSignal(int signal) {
     const int savedErrno = errno;
+    if (gUntaken != 0) {
+        // The signal is blocked while its handler runs, so it ends the program on the return.
+        struct sigaction fallback {};
+        fallback.sa_handler = SIG_DFL;
+        sigemptyset(&fallback.sa_mask);
+        ::sigaction(signal, &fallback, nullptr);
+        ::raise(signal);
+        errno = savedErrno;
+        return;
+    }
+    gUntaken = 1;
     const char byte = 1;
-    // A full pipe (signals piling up) loses only bytes that say the same.
     [[maybe_unused]] const ssize_t ignored = ::write(gPipe[1], &byte, 1);
     errno = savedErrno;
 }
@@ -37,9 +49,13 @@ bool WatchStopSignals(std::string& error) {
         gPipe[0] = gPipe[1] = -1;
         return false;
     }
+    gUntaken = 0;
     struct sigaction action {};
     action.sa_handler = OnStopSignal;
     sigemptyset(&action.sa_mask);
+    for (const int signal : kStopSignals) {
+        sigaddset(&action.sa_mask, signal); // one handler at a time
+    }
     action.sa_flags = SA_RESTART;
     for (std::size_t i = 0; i < kSignalCount; ++i) {
         ::sigaction(kStopSignals[i], &action, &gPreviousActions[i]);
@@ -49,6 +65,16 @@ bool WatchStopSignals(std::string& error) {
 
 int StopSignalDescriptor() {
     return gPipe[0];
+}
+
+void TakeStopSignals() {
+    if (gPipe[0] < 0) {
+        return;
+    }
+    char bytes[16];
+    while (::read(gPipe[0], bytes, sizeof bytes) > 0) {
+    }
+    gUntaken = 0;
 }
 
 void StopWatchingSignals() {

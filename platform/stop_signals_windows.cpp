@@ -13,6 +13,8 @@ int StopSignalDescriptor() {
     return -1;
 }
 
+void TakeStopSignals() {}
+
 void StopWatchingSignals() {}
 
 } // namespace tarvolin

@@ -12,7 +12,9 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin::testing {
@@ -81,6 +83,22 @@ inline Bytes Concat(std::initializer_list<Bytes> parts) {
         all.insert(all.end(), part.begin(), part.end());
     }
     return all;
+}
+
+// Whether bytes are whole KISS frames only, each between its own two FENDs, as a recording must be.
+inline bool WholeKissFrames(std::span<const std::uint8_t> bytes) {
+    std::size_t fends = 0;
+    for (const std::uint8_t byte : bytes) {
+        if (fends % 2 == 0 && byte != 0xC0) {
+            return false; // a byte outside frames
+        }
+        fends += byte == 0xC0 ? 1 : 0;
+    }
+    return fends % 2 == 0;
+}
+
+inline bool WholeKissFrames(std::string_view bytes) {
+    return WholeKissFrames({reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }
 
 inline std::vector<std::string> AllLines(const ProgramState& state) {

@@ -124,17 +124,7 @@ void LimitsController::CheckNewRecords(const RecordTable& records) {
 }
 
 RecordLevels LimitsController::LevelsOf(const TlmRecord& record) const {
-    RecordLevels levels{};
-    if (!watch_) {
-        return levels;
-    }
-    for (int channel = 0; channel < kChannelCount; ++channel) {
-        const auto& value = record.values[static_cast<std::size_t>(channel)];
-        if (value) {
-            levels[static_cast<std::size_t>(channel)] = watch_->Watched().Check(channel, *value);
-        }
-    }
-    return levels;
+    return watch_ ? watch_->LevelsOf(record) : RecordLevels{};
 }
 
 std::vector<LimitRun> LimitsController::RunsInTimeOrder() const {

@@ -134,7 +134,17 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
     }
     stopAction_->setEnabled(true);
     emit Started(sourceText, Qs(state_.currentLogPath));
-    ShowStatus();
+    // What opening the recording did (a symbolic link followed) stays a while before the counts.
+    std::string notes;
+    for (const std::string& note : service_->Session().RecordingNotes()) {
+        notes += (notes.empty() ? "" : "; ") + note;
+    }
+    if (notes.empty()) {
+        ShowStatus();
+    } else {
+        emit Status(Qs(notes));
+        NoteCommandMessage();
+    }
     return true;
 }
 
@@ -172,9 +182,6 @@ void LiveView::End(const std::string& error, const LiveService& service) {
     const bool recorded = !state_.selectedFiles.empty();
     if (recorded) {
         status += ", recorded in " + path;
-        if (!error.empty()) {
-            status += " (the last frame shown may be missing from it)";
-        }
     }
     const std::size_t notForwarded = service.FramesNotForwarded();
     if (notForwarded > 0) {

@@ -278,6 +278,41 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {},
             "{dir}/link.kss could not be read: it is not a regular file"},
+        // A recording is appended to a KISS log in a regular file only; what is refused stays
+        // as it was, and a FIFO that nobody reads holds nothing up.
+        Row{"record_onto_a_frame_file",
+            [](const auto& d) {
+                const std::string text = "2024-09-05 06:24:24|00A1ff\n";
+                testing::WriteBytes(d / "frames.txt", Bytes(text.begin(), text.end()));
+                return std::vector<std::string>{};
+            },
+            1,
+            {},
+            "{dir}/frames.txt cannot be opened for recording: it is a frame file, not a KISS log",
+            {},
+            {"--kiss-tcp", "127.0.0.1:1", "--once", "--record", "frames.txt"}},
+        Row{"record_onto_a_hex_file",
+            [](const auto& d) {
+                const std::string text = "C0 00 41 C0\n";
+                testing::WriteBytes(d / "frames.hex", Bytes(text.begin(), text.end()));
+                return std::vector<std::string>{};
+            },
+            1,
+            {},
+            "{dir}/frames.hex cannot be opened for recording: it is a HEX file, not a KISS log",
+            {},
+            {"--kiss-tcp", "127.0.0.1:1", "--once", "--record", "frames.hex"}},
+        Row{"record_onto_a_fifo",
+            [](const auto& d) {
+                ::mkfifo((d / "pipe.kss").c_str(), 0600);
+                return std::vector<std::string>{};
+            },
+            1,
+            {},
+            "{dir}/pipe.kss cannot be opened for recording: it is a FIFO (a named pipe), not a "
+            "regular file",
+            {},
+            {"--kiss-tcp", "127.0.0.1:1", "--once", "--record", "pipe.kss"}},
         Row{"link_then_dot_dot_goes_where_the_kernel_goes",
             [](const auto& d) {
                 std::filesystem::create_directories(d / "real/sub");

@@ -6,6 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace tarvolin {
 namespace {
 
@@ -217,6 +223,61 @@ TEST(LiveTool, AStopSignalEndsTheLastForwardingToAServerThatDoesNotAnswer) {
               std::string::npos)
         << run.err;
     EXPECT_EQ(telemetry.Requests().size(), 1u);
+}
+
+TEST(LiveTool, ARecordingThroughASymbolicLinkSaysWhereItGoes) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "logs");
+    // The link's target is made by the recording.
+    std::filesystem::create_symlink(dir / "logs/pass.kss", dir / "link.kss");
+    testing::KissTestServer server({{testing::WodFrame(1, 1000000)}});
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", Target(server), "--once", "--record", "link.kss", "--quiet"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::string target = std::filesystem::canonical(dir / "logs/pass.kss");
+    EXPECT_NE(run.err.find("recording into " + target + " (" + (dir / "link.kss") +
+                           " is a symbolic link to it)"),
+              std::string::npos)
+        << run.err;
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.kss"));
+    EXPECT_TRUE(testing::WholeKissFrames(testing::ReadText(target)));
+    EXPECT_GT(std::filesystem::file_size(target), 0u);
+}
+
+// Standard output that nobody reads fills up and the tool waits on it; a stop signal still ends
+// the session, and the recording and the files are whole.
+TEST(LiveTool, ASignalEndsASessionWhoseOutputNobodyReads) {
+    testing::TempDir dir;
+    const std::string fifo = dir / "out.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(reader, 0);
+    // Only to see when the pipe is full.
+    const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    ASSERT_GE(writer, 0);
+    samples::SampleLogOptions sample;
+    sample.wodFrames = 60; // CSV lines of twice what the pipe holds
+    testing::KissTestServer server({{samples::BuildSampleLog(sample)}});
+    ToolRunOptions options;
+    options.stdoutPath = fifo;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&](pid_t) {
+        pollfd full{writer, POLLOUT, 0};
+        return ::poll(&full, 1, 0) == 0;
+    };
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--csv"}, options);
+    ::close(writer);
+    ::close(reader);
+    EXPECT_EQ(run.signal, 0);
+    // Stopped while it waited to print, or (should the stop come between two arrivals) after.
+    if (run.exitCode == 1) {
+        EXPECT_NE(run.err.find("records not printed"), std::string::npos) << run.err;
+    } else {
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+    }
+    EXPECT_TRUE(testing::WholeKissFrames(testing::ReadText(dir / "live.kss")));
+    EXPECT_NE(run.err.find(dir / "live.csv has been written"), std::string::npos) << run.err;
 }
 
 } // namespace

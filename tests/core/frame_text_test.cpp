@@ -3,6 +3,7 @@
 #include "core/frame_text.h"
 #include "core/log_file.h"
 #include "core/log_loader.h"
+#include "core/merge_filter.h"
 
 #include "export/csv_export.h"
 #include "export/export_commands.h"
@@ -212,6 +213,27 @@ TEST(MergeDuplicates, SamplesAndFramesOfSeveralStationsAppearOnce) {
         EXPECT_EQ(report.stats.recordConflicts, c.conflicts);
         EXPECT_EQ(state.frameLines.Size(), c.frameLines);
     }
+}
+
+// With a frame memory the filter knows the last frames only, so that it stays small however long
+// a live session runs; without one (a load of logs) it knows every frame.
+TEST(MergeDuplicates, AFrameMemoryKeepsTheLastFramesOnly) {
+    const auto frame = [](std::uint32_t n) {
+        return Bytes{0x00, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8)};
+    };
+    MergeFilter bounded(3);
+    MergeFilter unbounded;
+    for (std::uint32_t n = 0; n < 1000; ++n) {
+        ASSERT_TRUE(bounded.KeepFrame(frame(n)));
+        ASSERT_TRUE(unbounded.KeepFrame(frame(n)));
+        ASSERT_LE(bounded.FramesRemembered(), 3u);
+    }
+    EXPECT_FALSE(bounded.KeepFrame(frame(999)));
+    EXPECT_FALSE(bounded.KeepFrame(frame(997)));
+    EXPECT_TRUE(bounded.KeepFrame(frame(996))); // forgotten, so listed again
+    EXPECT_EQ(bounded.FramesDropped(), 2u);
+    EXPECT_EQ(unbounded.FramesRemembered(), 1000u);
+    EXPECT_FALSE(unbounded.KeepFrame(frame(0)));
 }
 
 } // namespace

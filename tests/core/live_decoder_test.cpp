@@ -25,20 +25,35 @@ void ExpectSameRecords(const RecordTable& live, const RecordTable& file) {
     }
 }
 
+// Keeps the recording's pieces, each of which must be whole frames.
+LiveDecoder::RecordSink Into(Bytes& recording, std::vector<Bytes>* pieces = nullptr) {
+    return [&recording, pieces](std::span<const std::uint8_t> piece) {
+        EXPECT_TRUE(testing::WholeKissFrames(piece));
+        recording.insert(recording.end(), piece.begin(), piece.end());
+        if (pieces != nullptr) {
+            pieces->emplace_back(piece.begin(), piece.end());
+        }
+        return true;
+    };
+}
+
 // Feeds the stream in the given pieces, then reads the recording as a log: both must give the
 // same table and frame list.
 struct LiveRun {
     std::unique_ptr<ProgramState> live = std::make_unique<ProgramState>();
     std::unique_ptr<ProgramState> replay = std::make_unique<ProgramState>();
     Bytes recording;
+    std::vector<Bytes> written; // the recording's pieces
     LogStats stats;
     std::uint64_t strayBytes = 0;
     std::uint64_t oversizedFrames = 0;
+    std::uint64_t emptyFrames = 0;
 
     explicit LiveRun(const std::vector<Bytes>& pieces, bool loseConnectionAfterFirst = false) {
         LiveDecoder decoder(*live, {});
         for (std::size_t i = 0; i < pieces.size(); ++i) {
-            decoder.Feed(pieces[i], kNowMs + static_cast<std::int64_t>(i), recording);
+            decoder.Feed(pieces[i], kNowMs + static_cast<std::int64_t>(i),
+                         Into(recording, &written));
             if (loseConnectionAfterFirst && i == 0) {
                 decoder.ConnectionLost();
             }
@@ -46,6 +61,7 @@ struct LiveRun {
         stats = decoder.Stats();
         strayBytes = decoder.StrayBytes();
         oversizedFrames = decoder.OversizedFrames();
+        emptyFrames = decoder.EmptyFrames();
         testing::ReadBytes(*replay, recording);
     }
 };
@@ -87,7 +103,7 @@ TEST(LiveDecoder, ALocalStampIsEscapedWhereItsBytesAreFramingBytes) {
     const auto state = std::make_unique<ProgramState>();
     LiveDecoder decoder(*state, {});
     Bytes recording;
-    decoder.Feed(Hex("C0 00 41 C0"), 0xC0DB, recording);
+    decoder.Feed(Hex("C0 00 41 C0"), 0xC0DB, Into(recording));
     EXPECT_EQ(recording, Hex("C0 09 00 00 00 00 00 00 DB DC DB DD C0 C0 00 41 C0"));
 }
 
@@ -151,6 +167,69 @@ TEST(LiveDecoder, AFrameUpToTheLengthLimitIsDecodedAndRecordedALongerOneIsSkippe
             EXPECT_EQ(testing::AllLines(*run.replay), testing::AllLines(*run.live));
         }
     }
+}
+
+// Each frame goes to the recording with its stamp in one piece, whatever reads the bytes came in;
+// empty frames are counted only.
+TEST(LiveDecoder, EachFrameIsRecordedInOnePieceWithItsStamp) {
+    const Bytes peerStamp = KissFrame(samples::StampFrameContent(1000));
+    const Bytes otherStamp = KissFrame(samples::StampFrameContent(2000));
+    const Bytes frame = testing::WodFrame(5, 1000000);
+    // A peer's stamp and its frame in separate reads, the frame split too; then a stamp that no
+    // frame follows, before another stamp and its frame; FEND runs between.
+    const LiveRun run({peerStamp, Hex("C0 C0 C0 C0"), Bytes(frame.begin(), frame.begin() + 7),
+                       Bytes(frame.begin() + 7, frame.end()), Concat({otherStamp, peerStamp}),
+                       Concat({Hex("C0 C0"), frame})});
+    ASSERT_EQ(run.written.size(), 3u);
+    EXPECT_EQ(run.written[0], Concat({peerStamp, frame}));
+    EXPECT_EQ(run.written[1], otherStamp);
+    EXPECT_EQ(run.written[2], Concat({peerStamp, frame}));
+    EXPECT_EQ(run.live->records.Slot(1).receivedMs, 1000);
+    EXPECT_EQ(run.stats.stampFrames, 3u);
+    EXPECT_EQ(run.stats.framesListed, 2u);
+    EXPECT_EQ(run.emptyFrames, 3u);
+    ExpectSameRecords(run.live->records, run.replay->records);
+    EXPECT_EQ(testing::AllLines(*run.live), testing::AllLines(*run.replay));
+}
+
+TEST(LiveDecoder, AFrameThatCannotBeRecordedIsNotDecodedNorAnyAfterIt) {
+    const auto state = std::make_unique<ProgramState>();
+    LiveDecoder decoder(*state, {});
+    int pieces = 0;
+    const LiveDecoder::RecordSink refuseSecond = [&](std::span<const std::uint8_t>) {
+        return ++pieces < 2;
+    };
+    EXPECT_FALSE(decoder.Feed(Concat({testing::WodFrame(1, 1000000), testing::WodFrame(2, 2000000),
+                                      testing::WodFrame(3, 3000000)}),
+                              kNowMs, refuseSecond));
+    EXPECT_EQ(pieces, 2);
+    EXPECT_EQ(state->records.RecordCount(), 29);
+    EXPECT_EQ(decoder.Stats().framesListed, 1u);
+}
+
+// Merging in a session that runs for days: the decoder remembers its last frames only.
+TEST(LiveDecoder, MergingRemembersTheLastFramesOnly) {
+    const auto state = std::make_unique<ProgramState>();
+    ReadOptions options;
+    options.listFrames = false;
+    options.mergeDuplicates = true;
+    LiveDecoder decoder(*state, options);
+    const auto frame = [](std::size_t n) {
+        return KissFrame(Bytes{0x00, static_cast<std::uint8_t>(n),
+                               static_cast<std::uint8_t>(n >> 8),
+                               static_cast<std::uint8_t>(n >> 16)});
+    };
+    Bytes stream;
+    for (std::size_t n = 0; n <= LiveDecoder::kMergeFrameMemory; ++n) {
+        const Bytes next = frame(n);
+        stream.insert(stream.end(), next.begin(), next.end());
+    }
+    // The newest frame again is left out; the first, forgotten by now, is listed again.
+    stream = Concat({stream, frame(LiveDecoder::kMergeFrameMemory), frame(0)});
+    Bytes recording;
+    decoder.Feed(stream, kNowMs, Into(recording));
+    EXPECT_EQ(decoder.Stats().framesMerged, 1u);
+    EXPECT_EQ(decoder.Stats().framesListed, LiveDecoder::kMergeFrameMemory + 2);
 }
 
 TEST(LiveDecoder, DefaultRecordingNameCarriesTheStartInUtc) {

@@ -7,6 +7,10 @@
 #include <QCoreApplication>
 #include <QSerialPort>
 
+#include <algorithm>
+#include <filesystem>
+#include <span>
+
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -17,6 +21,8 @@ namespace tarvolin {
 namespace {
 
 using testing::Bytes;
+using testing::Concat;
+using testing::Hex;
 using namespace std::chrono_literals;
 
 using testing::RunUntil;
@@ -50,13 +56,15 @@ class LiveSessionTest : public ::testing::Test {
     bool ended_ = false;
     std::string endError_;
 
-    std::unique_ptr<LiveSession> Session(LinkTarget target, bool reconnect) {
+    std::unique_ptr<LiveSession> Session(LinkTarget target, bool reconnect,
+                                         RecordingWrite write = {}) {
         LiveSessionOptions options;
         options.target = std::move(target);
         options.reconnect = reconnect;
         options.retryDelays = {50ms, 200ms};
         options.recordingPath = dir_ / "recording.kss";
         options.logPath = options.recordingPath;
+        options.recordingWrite = std::move(write);
         auto session = std::make_unique<LiveSession>(*state_, options);
         session->SetSinks(
             {}, [this](const LinkStatus& status) { statuses_.push_back(status); },
@@ -281,6 +289,170 @@ TEST_F(LiveSessionTest, ASerialDeviceInUseIsReportedBusy) {
     ASSERT_TRUE(session->Start(error)) << error;
     ASSERT_TRUE(RunUntil([&] { return ended_; }));
     EXPECT_EQ(session->Status().reason.substr(0, 19), "the device is busy ");
+}
+
+// A disk that fills up: writes pass until room bytes have gone, the one that reaches it short,
+// then each fails.
+RecordingWrite DiskWithRoom(std::size_t room) {
+    return [room](AppendFile& file, std::span<const std::uint8_t> bytes) mutable -> std::ptrdiff_t {
+        if (room == 0) {
+            return -1;
+        }
+        const std::ptrdiff_t written = file.Write(bytes.first(std::min(room, bytes.size())));
+        room -= static_cast<std::size_t>(std::max<std::ptrdiff_t>(written, 0));
+        return written;
+    };
+}
+
+// A system that takes at most a few bytes a write, as a pipe or a signal can make it.
+RecordingWrite ShortWrites(std::size_t most) {
+    return [most](AppendFile& file, std::span<const std::uint8_t> bytes) {
+        return file.Write(bytes.first(std::min(most, bytes.size())));
+    };
+}
+
+TEST_F(LiveSessionTest, ARecordingWriteCutShortLeavesWholeFramesAndEndsTheSession) {
+    const Bytes first = testing::WodFrame(1, 1000000);
+    const Bytes second = testing::WodFrame(2, 2000000);
+    // The first piece (a local stamp of 11 to 19 bytes, the first frame) fits; the second is cut
+    // in its frame.
+    const std::size_t room = first.size() + 40 + second.size() / 2;
+    struct Case {
+        const char* name;
+        RecordingWrite write;
+        std::int32_t records; // recorded and decoded
+        bool failed;
+    };
+    const Case cases[] = {{"a disk that fills up", DiskWithRoom(room), 29, true},
+                          {"short writes that go on", ShortWrites(7), 58, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(dir_ / "recording.kss");
+        state_ = std::make_unique<ProgramState>();
+        ended_ = false;
+        testing::KissTestServer server({{testing::Concat({first, second})}});
+        auto session = Session(Tcp(server.Port()), false, c.write);
+        std::string error;
+        ASSERT_TRUE(session->Start(error)) << error;
+        ASSERT_TRUE(RunUntil([&] { return ended_; }));
+        EXPECT_EQ(state_->records.RecordCount(), c.records);
+        if (c.failed) {
+            EXPECT_EQ(endError_.rfind("recording to " + (dir_ / "recording.kss") + " failed: ", 0),
+                      0u)
+                << endError_;
+        } else {
+            EXPECT_EQ(endError_, "");
+        }
+        EXPECT_TRUE(testing::WholeKissFrames(testing::ReadText(dir_ / "recording.kss")));
+        ExpectRecordingReadsTheSame();
+    }
+}
+
+TEST_F(LiveSessionTest, ARecordingCutShortMidFrameIsCutBackAndTheNextSessionGoesOn) {
+    // The last piece written was cut short after its stamp frame, in its data frame.
+    Bytes earlier =
+        Concat({KissFrame(samples::StampFrameContent(1000)), testing::WodFrame(1, 1000000),
+                KissFrame(samples::StampFrameContent(2000))});
+    const std::size_t whole = earlier.size();
+    const Bytes unfinished = testing::WodFrame(2, 2000000);
+    earlier.insert(earlier.end(), unfinished.begin(), unfinished.begin() + 100);
+    testing::WriteBytes(dir_ / "recording.kss", earlier);
+    testing::KissTestServer server({{testing::WodFrame(3, 3000000)}});
+    auto session = Session(Tcp(server.Port()), false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_EQ(session->RecordingNotes().size(), 1u);
+    EXPECT_EQ(session->RecordingNotes()[0].rfind("cut 100 bytes off the end of " +
+                                                     (dir_ / "recording.kss") +
+                                                     ": an unfinished frame",
+                                                 0),
+              0u)
+        << session->RecordingNotes()[0];
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    ASSERT_EQ(state_->records.RecordCount(), 29);
+    // The earlier frames, then this session's with the reception time it showed (not the stamp
+    // whose frame was cut off).
+    const std::string bytes = testing::ReadText(dir_ / "recording.kss");
+    EXPECT_EQ(Bytes(bytes.begin(), bytes.begin() + static_cast<std::ptrdiff_t>(whole)),
+              Bytes(earlier.begin(), earlier.begin() + static_cast<std::ptrdiff_t>(whole)));
+    auto replay = std::make_unique<ProgramState>();
+    testing::ReadBytes(*replay, Bytes(bytes.begin(), bytes.end()));
+    ASSERT_EQ(replay->records.RecordCount(), 58);
+    EXPECT_EQ(replay->records.Slot(30).time, 3000000);
+    EXPECT_EQ(replay->records.Slot(30).receivedMs, state_->records.Slot(1).receivedMs);
+}
+
+// What an existing log may end in: only what a write cut short leaves is cut off, and a log
+// that is not one to continue is left as it is.
+TEST_F(LiveSessionTest, AnExistingLogIsContinuedAfterItsLastWholeFrameOrLeftAlone) {
+    const Bytes frames = testing::Concat(
+        {KissFrame(samples::StampFrameContent(1000)), testing::WodFrame(1, 1000000)});
+    Bytes longUnfinished = Hex("C0 00");
+    longUnfinished.resize(LiveDecoder::kMaxRecordingPiece + 1, 0x41);
+    struct Case {
+        const char* name;
+        Bytes log;
+        std::size_t kept; // SIZE_MAX: refused, the log unchanged
+        std::string said; // the start of the note, or a part of the error
+    };
+    const Case cases[] = {
+        {"whole frames", frames, frames.size(), ""},
+        {"a FEND that opens nothing yet", Concat({frames, Hex("C0")}), frames.size(),
+         "cut 1 byte off the end"},
+        {"an unfinished frame and the zeros of a power cut",
+         Concat({frames, Hex("C0 09 00"), Bytes(5000, 0)}), frames.size(),
+         "cut 5003 bytes off the end"},
+        {"zeros after the last frame", Concat({frames, Bytes(100, 0)}), frames.size(),
+         "cut 100 bytes off the end"},
+        {"zeros alone", Bytes(512, 0), 0, "cut 512 bytes off the end"},
+        {"bytes outside frames at the end", Concat({frames, Hex("41 42")}), SIZE_MAX,
+         "it ends in 2 bytes that are no whole frame"},
+        {"an unfinished frame longer than a recording writes", Concat({frames, longUnfinished}),
+         SIZE_MAX, "that are no whole frame"},
+        {"binary that does not begin with a frame", Concat({Hex("89 50 4E 47"), frames}), SIZE_MAX,
+         "it is not a KISS log (it does not begin with a FEND"},
+        {"text", Bytes{'n', 'o', 't', 'e', 's', '\n'}, SIZE_MAX, "it is text, not a KISS log"},
+    };
+    const std::string path = dir_ / "existing.kss";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::WriteBytes(path, c.log);
+        RecordingFile recording;
+        std::string error;
+        const bool opened = recording.Open(path, error);
+        const std::string bytes = testing::ReadText(path);
+        if (c.kept == SIZE_MAX) {
+            EXPECT_FALSE(opened);
+            EXPECT_NE(error.find(path + " cannot be opened for recording: "), std::string::npos);
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+            EXPECT_EQ(Bytes(bytes.begin(), bytes.end()), c.log);
+            continue;
+        }
+        ASSERT_TRUE(opened) << error;
+        EXPECT_EQ(Bytes(bytes.begin(), bytes.end()),
+                  Bytes(c.log.begin(), c.log.begin() + static_cast<std::ptrdiff_t>(c.kept)));
+        if (c.said.empty()) {
+            EXPECT_TRUE(recording.Notes().empty());
+        } else {
+            ASSERT_EQ(recording.Notes().size(), 1u);
+            EXPECT_EQ(recording.Notes()[0].rfind(c.said + " of " + path, 0), 0u)
+                << recording.Notes()[0];
+        }
+        EXPECT_TRUE(recording.Close(error)) << error;
+    }
+}
+
+TEST_F(LiveSessionTest, AStreamOfFendsAloneRecordsNothing) {
+    testing::KissTestServer server({{Bytes(std::size_t{16} * 1024 * 1024, 0xC0)}});
+    auto session = Session(Tcp(server.Port()), false);
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    EXPECT_EQ(endError_, "");
+    EXPECT_EQ(session->Decoder().EmptyFrames(), std::uint64_t{8} * 1024 * 1024);
+    EXPECT_EQ(session->Decoder().Stats().framesListed, 0u);
+    EXPECT_EQ(session->LastFrameMs(), 0);
+    EXPECT_EQ(std::filesystem::file_size(dir_ / "recording.kss"), 0u);
 }
 
 TEST_F(LiveSessionTest, ARecordingThatCannotBeOpenedStopsTheStart) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <string>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace tarvolin {
 namespace {
@@ -40,6 +42,35 @@ TEST(StopSignals, EachIsReportedOnTheDescriptorAndItsEarlierHandlingReturns) {
         std::raise(signal);
         EXPECT_EQ(gEarlierHandlerRan, 1);
         std::signal(signal, earlier);
+    }
+}
+
+// A program stuck where it cannot take the first stop (a write to a full pipe, say) is ended by
+// the second; one that took the first goes on.
+TEST(StopSignals, ASecondSignalBeforeTheFirstWasTakenEndsTheProgram) {
+    for (const bool taken : {false, true}) {
+        SCOPED_TRACE(taken ? "taken" : "not taken");
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            std::string error;
+            if (!WatchStopSignals(error)) {
+                ::_exit(2);
+            }
+            std::raise(SIGTERM);
+            if (taken) {
+                TakeStopSignals();
+            }
+            std::raise(SIGTERM);
+            ::_exit(Readable(StopSignalDescriptor()) ? 0 : 3);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        if (taken) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+        }
     }
 }
 
