@@ -30,11 +30,15 @@ std::string LimitValueText(double value) {
 }
 
 std::string BeyondLimitText(const Limits& limits, int channel, LimitLevel level) {
+    // Appended piece by piece: GCC 12 at -O3 takes "x" + std::string for an overlap.
     const std::string_view unit = kChannelTable[static_cast<std::size_t>(channel)].unit;
     const auto kind = static_cast<std::size_t>(LimitBeyond(level));
-    return std::string(IsLow(level) ? "below " : "above ") +
-           (IsAlarm(level) ? "alarm " : "warning ") + limits.Of(channel).texts[kind] +
-           (unit.empty() ? "" : " " + std::string(unit));
+    std::string text = IsLow(level) ? "below " : "above ";
+    text.append(IsAlarm(level) ? "alarm " : "warning ").append(limits.Of(channel).texts[kind]);
+    if (!unit.empty()) {
+        text.append(" ").append(unit);
+    }
+    return text;
 }
 
 LimitWatch::LimitWatch(tarvolin::Limits limits) : limits_(std::move(limits)) {
