@@ -59,8 +59,6 @@ std::optional<std::string> StationCall(const std::string& given) {
 }
 
 int Import(const DecodeOptions& options, ArchiveStore& store, const std::string& station) {
-    std::string error;
-    const bool watching = WatchStopSignals(error);
     ArchiveImporter importer(store, station, NowMs());
     bool stopped = false;
     auto state = std::make_unique<ProgramState>();
@@ -94,9 +92,6 @@ int Import(const DecodeOptions& options, ArchiveStore& store, const std::string&
     // The frames read before a stop are whole; they are added too.
     importer.Flush();
     stopped = stopped || StopRequested();
-    if (watching) {
-        StopWatchingSignals();
-    }
     const ImportCounts& counts = importer.Counts();
     std::printf("archive: %llu samples added, %llu already there, %llu conflicts; %llu frames "
                 "added; %llu receptions\n",
@@ -331,13 +326,21 @@ int RunArchive(const DecodeOptions& options, const ToolOutput& output, const cha
         }
     }
     std::string error;
-    const auto store = OpenArchive(options.archive, error);
+    // An import watches SIGINT and SIGTERM from before the archive is opened, so that a stop
+    // always ends it in order.
+    const bool watching = !options.logs.empty() && WatchStopSignals(error);
+    auto store = OpenArchive(options.archive, error);
     if (!store) {
         std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         return 1;
     }
     if (!options.logs.empty()) {
-        return Import(options, *store, station.value_or(std::string{}));
+        const int status = Import(options, *store, station.value_or(std::string{}));
+        store.reset(); // closed while a stop signal still cannot cut it short
+        if (watching) {
+            StopWatchingSignals();
+        }
+        return status;
     }
     return ReadArchiveRange(options, output, usage, limits, *store, station);
 }

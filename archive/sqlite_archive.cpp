@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstring>
 #include <utility>
 
 namespace tarvolin {
@@ -76,6 +77,9 @@ class SqliteArchive final : public ArchiveStore {
 bool SqliteArchive::Fail(std::string& error, const std::string& what) {
     const int code = sqlite3_errcode(db_.get());
     std::string reason = sqlite3_errmsg(db_.get());
+    if ((code & 0xFF) == SQLITE_IOERR && sqlite3_system_errno(db_.get()) != 0) {
+        reason += std::string(" (") + std::strerror(sqlite3_system_errno(db_.get())) + ")";
+    }
     if ((code & 0xFF) == SQLITE_BUSY) {
         reason = "another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) +
                  " s (" + reason + ")";
@@ -153,6 +157,7 @@ bool SqliteArchive::Migrate(std::string& error) {
         return ok;
     };
     Statement tables;
+    Statement read;
     if (!Prepare(tables,
                  "SELECT count(*), coalesce(sum(name = 'archive_schema'), 0) FROM sqlite_schema "
                  "WHERE type = 'table'",
@@ -171,13 +176,13 @@ bool SqliteArchive::Migrate(std::string& error) {
     }
     int version = 0;
     if (ours) {
-        Statement read;
         if (!Prepare(read, "SELECT version FROM archive_schema", error) ||
             sqlite3_step(read.get()) != SQLITE_ROW) {
             error = path_ + " is not an archive of this program: its schema version is missing";
             return rollback(false);
         }
         version = sqlite3_column_int(read.get(), 0);
+        read.reset();
     }
     if (version > kArchiveSchemaVersion) {
         error = path_ + " is an archive of schema version " + std::to_string(version) +
@@ -213,7 +218,10 @@ std::optional<std::int64_t> SqliteArchive::NameId(Statement& insert, Statement& 
         Fail(error, "could not be written");
         return std::nullopt;
     }
-    return sqlite3_column_int64(select.get(), 0);
+    const std::int64_t id = sqlite3_column_int64(select.get(), 0);
+    // A statement left on a row would hold a read transaction past the commit.
+    sqlite3_reset(select.get());
+    return id;
 }
 
 bool SqliteArchive::AddBatch(const ImportBatch& batch, ImportCounts& counts, std::string& error) {
@@ -274,8 +282,10 @@ bool SqliteArchive::AddFrames(const ImportBatch& batch, ImportCounts& counts, st
             frameId = sqlite3_column_int64(select, 0);
             const auto* stored = static_cast<const std::uint8_t*>(sqlite3_column_blob(select, 1));
             const auto size = static_cast<std::size_t>(sqlite3_column_bytes(select, 1));
-            if (size != frame.bytes.size() ||
-                !std::equal(frame.bytes.begin(), frame.bytes.end(), stored)) {
+            const bool same = size == frame.bytes.size() &&
+                              std::equal(frame.bytes.begin(), frame.bytes.end(), stored);
+            sqlite3_reset(select);
+            if (!same) {
                 error = path_ + ": two different frames have the same digest; nothing of this "
                                 "batch was added";
                 return false;
@@ -308,6 +318,7 @@ bool SqliteArchive::AddFrames(const ImportBatch& batch, ImportCounts& counts, st
             if (sqlite3_column_int(atTime, 0) > 1) {
                 ++counts.conflicts;
             }
+            sqlite3_reset(atTime);
         }
         sqlite3_reset(insertReception);
         sqlite3_bind_int64(insertReception, 1, frameId);
