@@ -13,7 +13,7 @@ namespace {
 
 // Any number that other programs on the same server are unlikely to lock on.
 constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(7245915102218337)";
-constexpr int kTries = 5; // of a batch that deadlocked with another importer's
+constexpr int kTries = 10; // of a batch that deadlocked with another importer's
 
 const std::vector<std::vector<const char*>>& Migrations() {
     static const std::vector<std::vector<const char*>> steps = {
@@ -147,7 +147,10 @@ bool PostgresqlArchive::Open(std::string& error) {
         error = name_ + ": could not connect: " + reason;
         return false;
     }
-    return Execute("SET client_min_messages = warning", error) && Migrate(error);
+    // A new archive's tables look empty to the planner, which then scans them whole for each
+    // sample of a batch; the keys' indexes are always the way.
+    return Execute("SET client_min_messages = warning", error) &&
+           Execute("SET enable_seqscan = off", error) && Migrate(error);
 }
 
 bool PostgresqlArchive::Migrate(std::string& error) {
@@ -251,8 +254,8 @@ bool PostgresqlArchive::AddFrames(const ImportBatch& batch, ImportCounts& counts
         Run("WITH input AS (SELECT * FROM unnest($1::bytea[], $2::integer[], $3::integer[], "
             "  $4::bytea[]) WITH ORDINALITY AS t(digest, first_time, sample_count, bytes, ord)) "
             "INSERT INTO frame(digest, first_time, sample_count, bytes) "
-            "SELECT digest, first_time, sample_count, bytes FROM input i WHERE ord = "
-            "  (SELECT min(ord) FROM input j WHERE j.digest = i.digest) ORDER BY ord "
+            "SELECT digest, first_time, sample_count, bytes FROM (SELECT DISTINCT ON (digest) * "
+            "  FROM input ORDER BY digest, ord) AS first_of_each ORDER BY ord "
             "ON CONFLICT DO NOTHING RETURNING encode(digest, 'hex')",
             {digestArray.c_str(), firstTimes.Done().c_str(), sampleCounts.Done().c_str(),
              bytesArray.c_str()},
@@ -299,13 +302,14 @@ bool PostgresqlArchive::AddFrames(const ImportBatch& batch, ImportCounts& counts
         }
     }
     if (offered > 0) {
-        // A conflict is an added sample whose time had a sample before it: all of a time's new
-        // samples but the first when the archive had none of that time.
+        // Samples go in in key order, so that importers adding the same samples wait for each
+        // other without deadlocking. A conflict is an added sample whose time had a sample before
+        // it: all of a time's new samples but the first when the archive had none of that time.
         const Result samples = Run(
             "WITH input AS (SELECT * FROM unnest($1::integer[], $2::integer[], $3::bigint[]) "
             "  AS t(time, sequence, raw)), "
             "added AS (INSERT INTO sample(time, sequence, raw) SELECT DISTINCT time, sequence, "
-            "  raw FROM input ON CONFLICT DO NOTHING RETURNING time) "
+            "  raw FROM input ORDER BY time, sequence, raw ON CONFLICT DO NOTHING RETURNING time) "
             "SELECT coalesce(sum(n), 0), coalesce(sum(n - CASE WHEN EXISTS (SELECT 1 FROM sample "
             "  s WHERE s.time = g.time) THEN 0 ELSE 1 END), 0) "
             "FROM (SELECT time, count(*) AS n FROM added GROUP BY time) g",
