@@ -85,6 +85,9 @@ std::string LocationForMessages(std::string_view location);
 // /data/mission.db "mission"), or the server's database name ("archive" when none is named).
 std::string ArchiveExportStem(std::string_view location);
 
+// How far a frame's last sample lies after its first: 28 minutes.
+inline constexpr std::int64_t kFrameSampleSpan = std::int64_t{28} * 60;
+
 // The schema version this program writes and reads.
 inline constexpr int kArchiveSchemaVersion = 1;
 

@@ -16,7 +16,7 @@ constexpr const char* kSchemaLock = "SELECT pg_advisory_xact_lock(72459151022183
 constexpr int kTries = 10; // of a batch that deadlocked with another importer's
 
 const std::vector<std::vector<const char*>>& Migrations() {
-    static const std::vector<std::vector<const char*>> steps = {
+    static const std::vector<std::vector<const char*>> kSteps = {
         {
             "CREATE TABLE archive_schema(version integer NOT NULL)",
             "INSERT INTO archive_schema(version) VALUES (0)",
@@ -35,7 +35,7 @@ const std::vector<std::vector<const char*>>& Migrations() {
             "END))",
         },
     };
-    return steps;
+    return kSteps;
 }
 
 struct ResultClear {
@@ -341,7 +341,7 @@ bool PostgresqlArchive::AddFrames(const ImportBatch& batch, ImportCounts& counts
 bool PostgresqlArchive::ReadFrames(const FrameQuery& query,
                                    const std::function<bool(const StoredFrame&)>& frame,
                                    std::string& error) {
-    const std::string from = std::to_string(std::int64_t{query.from} - 28 * 60);
+    const std::string from = std::to_string(std::int64_t{query.from} - kFrameSampleSpan);
     const std::string to = std::to_string(query.to);
     const char* parameters[] = {from.c_str(), to.c_str(),
                                 query.station ? query.station->c_str() : nullptr};

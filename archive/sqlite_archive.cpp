@@ -14,7 +14,7 @@ constexpr int kBusyTimeoutMs = 60000;
 
 // The schema's steps, each taking the archive from one version to the next.
 const std::vector<std::vector<const char*>>& Migrations() {
-    static const std::vector<std::vector<const char*>> steps = {
+    static const std::vector<std::vector<const char*>> kSteps = {
         {
             "CREATE TABLE archive_schema(version INTEGER NOT NULL)",
             "INSERT INTO archive_schema(version) VALUES (0)",
@@ -34,7 +34,7 @@ const std::vector<std::vector<const char*>>& Migrations() {
             "COALESCE(received_ms, 0), CASE WHEN received_ms IS NULL THEN source_id ELSE 0 END)",
         },
     };
-    return steps;
+    return kSteps;
 }
 
 struct StatementFree {
@@ -353,7 +353,7 @@ bool SqliteArchive::ReadFrames(const FrameQuery& query,
         return false;
     }
     // A frame's samples reach 28 minutes beyond its first one.
-    sqlite3_bind_int64(select.get(), 1, std::int64_t{query.from} - 28 * 60);
+    sqlite3_bind_int64(select.get(), 1, std::int64_t{query.from} - kFrameSampleSpan);
     sqlite3_bind_int64(select.get(), 2, query.to);
     if (query.station) {
         sqlite3_bind_text(select.get(), 3, query.station->data(),

@@ -110,7 +110,7 @@ std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame) {
 
 std::span<const std::uint8_t, kWodSampleSize> WodSampleBytes(const FrameBuffer& frame, int sample) {
     return std::span<const std::uint8_t, kWodSampleSize>(
-        frame.bytes.data() + kFirstSample + kSampleSize * sample, kWodSampleSize);
+        frame.bytes.data() + kFirstSample + std::ptrdiff_t{kSampleSize} * sample, kWodSampleSize);
 }
 
 void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSamples& samples,

@@ -105,7 +105,7 @@ Cluster* ArchiveServer::cluster_ = nullptr;
 TEST_F(ArchiveServer, HoldsWhatASqliteArchiveHoldsAndReadsTheSameBytes) {
     TempDir dir;
     WriteLog(dir / "1-early.kss", 4, kStart);
-    WriteLog(dir / "2-late.kss", 4, kStart + 4 * 29 * 60);
+    WriteLog(dir / "2-late.kss", 4, kStart + 4 * kFrameSeconds);
     WriteLog(dir / "3-other.kss", 2, kStart + 60, "TRV1", 7); // conflicts
     const std::string server = cluster_->Database("same");
     const std::vector<std::vector<std::string>> imports = {
@@ -168,8 +168,8 @@ TEST_F(ArchiveServer, ImportersAtOnceStoreEachSampleOnce) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         added += ImportLine(run.out).samples;
     }
-    EXPECT_EQ(added, 4500 * 29);
-    EXPECT_EQ(RecordsInArchive(dir, server), 4500 * 29);
+    EXPECT_EQ(added, 4500 * kSamplesPerFrame);
+    EXPECT_EQ(RecordsInArchive(dir, server), 4500 * kSamplesPerFrame);
 }
 
 // A server that stops in the middle of an import: the error is named, what was committed stays,
@@ -197,12 +197,12 @@ TEST_F(ArchiveServer, ServerStoppedMidImportIsCompletedByRunningItAgain) {
     EXPECT_NE(stopped.err.find("the same command adds the rest"), std::string::npos);
     const Added first = ImportLine(stopped.out);
     EXPECT_GT(first.samples, 0);
-    EXPECT_LT(first.samples, 8000 * 29);
+    EXPECT_LT(first.samples, 8000 * kSamplesPerFrame);
 
     const ToolRun rerun = RunTool(dir, {"--archive", server, "season.kss"});
     EXPECT_EQ(rerun.exitCode, 0) << rerun.err;
-    EXPECT_EQ(first.samples + ImportLine(rerun.out).samples, 8000 * 29);
-    EXPECT_EQ(RecordsInArchive(dir, server), 8000 * 29);
+    EXPECT_EQ(first.samples + ImportLine(rerun.out).samples, 8000 * kSamplesPerFrame);
+    EXPECT_EQ(RecordsInArchive(dir, server), 8000 * kSamplesPerFrame);
 }
 
 // A password in the address never reaches the output or a message.

@@ -11,6 +11,9 @@
 namespace tarvolin {
 
 constexpr std::int64_t kStart = 574000000; // 10.03.2018 12:26:40
+constexpr std::int64_t kFrameSeconds =
+    std::int64_t{29} * 60; // a frame's 29 samples, a minute apart
+constexpr long long kSamplesPerFrame = 29;
 
 struct Added {
     long long samples = -1, there = -1, conflicts = -1, frames = -1, receptions = -1;
@@ -23,11 +26,11 @@ inline std::ostream& operator<<(std::ostream& out, const Added& a) {
 }
 
 inline Added ImportLine(const std::string& out) {
-    static const std::regex line(
+    static const std::regex kLine(
         "archive: (\\d+) samples added, (\\d+) already there, (\\d+) conflicts; (\\d+) frames "
         "added; (\\d+) receptions\n");
     std::smatch match;
-    if (!std::regex_search(out, match, line)) {
+    if (!std::regex_search(out, match, kLine)) {
         return {};
     }
     return {std::stoll(match[1]), std::stoll(match[2]), std::stoll(match[3]), std::stoll(match[4]),
@@ -66,9 +69,10 @@ inline void WriteSeason(const std::string& path, int first, int last,
 
 inline long long RecordsInArchive(const testing::TempDir& dir, const std::string& db) {
     const ToolRun run = RunTool(dir, {"--archive", db});
-    static const std::regex line("records in the range: +(\\d+)\n");
+    static const std::regex kLine("records in the range: +(\\d+)\n");
     std::smatch match;
-    return run.exitCode == 0 && std::regex_search(run.out, match, line) ? std::stoll(match[1]) : -1;
+    return run.exitCode == 0 && std::regex_search(run.out, match, kLine) ? std::stoll(match[1])
+                                                                         : -1;
 }
 
 } // namespace tarvolin

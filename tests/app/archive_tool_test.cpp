@@ -16,7 +16,7 @@ using testing::TempDir;
 TEST(ArchiveTool, ImportAgainAddsOnlyNewReceptions) {
     TempDir dir;
     WriteLog(dir / "a.kss", 3, kStart);
-    WriteLog(dir / "b.kss", 2, kStart + 3 * 29 * 60);
+    WriteLog(dir / "b.kss", 2, kStart + 3 * kFrameSeconds);
     struct Step {
         std::vector<std::string> args;
         Added added;
@@ -73,7 +73,7 @@ TEST(ArchiveTool, RangeReadsEqualTheLogsOutputs) {
     // Station B2 heard the passes of both logs, A1 those of the first; the names keep the logs
     // in time order.
     WriteLog(dir / "1-early.kss", 4, kStart);
-    WriteLog(dir / "2-late.kss", 4, kStart + 4 * 29 * 60);
+    WriteLog(dir / "2-late.kss", 4, kStart + 4 * kFrameSeconds);
     ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "--station", "A1", "1-early.kss"}).exitCode, 0);
     ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "--station", "B2", "2-late.kss", "1-early.kss"})
                   .exitCode,
@@ -92,11 +92,11 @@ TEST(ArchiveTool, RangeReadsEqualTheLogsOutputs) {
         std::vector<std::string> args;
         long long records;
     } const cases[] = {
-        {{"--station", "a1"}, 4 * 29},
-        {{"--station", "B2"}, 8 * 29},
+        {{"--station", "a1"}, 4 * kSamplesPerFrame},
+        {{"--station", "B2"}, 8 * kSamplesPerFrame},
         {{"--station", "C3"}, 0},
         {{"--from", "2018-03-10T12:26:40Z", "--to", "2018-03-10T12:27:40"}, 2},
-        {{"--from", "2018-03-10", "--to", "2018-03-10"}, 8 * 29},
+        {{"--from", "2018-03-10", "--to", "2018-03-10"}, 8 * kSamplesPerFrame},
         {{"--from", "2018-03-11"}, 0},
         {{"--to", "2018-03-10T12:26:39Z"}, 0},
     };
@@ -115,8 +115,8 @@ TEST(ArchiveTool, RangeReadsEqualTheLogsOutputs) {
 
 TEST(ArchiveTool, CoverageNamesTheMinutesWithASampleAndTheGaps) {
     TempDir dir;
-    WriteLog(dir / "a.kss", 2, kStart);               // 12:26 to 13:24
-    WriteLog(dir / "b.kss", 1, kStart + 3 * 29 * 60); // 13:53 to 14:21
+    WriteLog(dir / "a.kss", 2, kStart);                     // 12:26 to 13:24
+    WriteLog(dir / "b.kss", 1, kStart + 3 * kFrameSeconds); // 13:53 to 14:21
     ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "a.kss", "b.kss"}).exitCode, 0);
     const ToolRun run = RunTool(dir, {"--archive", "m.db", "--quiet", "--coverage", "--from",
                                       "2018-03-10T12:00:00Z", "--to", "2018-03-11"});
@@ -158,12 +158,12 @@ TEST(ArchiveTool, StoppedImportIsCompletedByRunningItAgain) {
         EXPECT_NE(stopped.err.find(c.message), std::string::npos) << c.name << stopped.err;
         EXPECT_NE(stopped.err.find("the same command adds the rest"), std::string::npos);
         const Added first = ImportLine(stopped.out);
-        EXPECT_LT(first.samples, 8000 * 29) << c.name;
+        EXPECT_LT(first.samples, 8000 * kSamplesPerFrame) << c.name;
 
         const ToolRun rerun = RunTool(dir, {"--archive", "m.db", logs / "season.kss"});
         EXPECT_EQ(rerun.exitCode, 0) << c.name << rerun.err;
-        EXPECT_EQ(first.samples + ImportLine(rerun.out).samples, 8000 * 29) << c.name;
-        EXPECT_EQ(RecordsInArchive(dir, "m.db"), 8000 * 29) << c.name;
+        EXPECT_EQ(first.samples + ImportLine(rerun.out).samples, 8000 * kSamplesPerFrame) << c.name;
+        EXPECT_EQ(RecordsInArchive(dir, "m.db"), 8000 * kSamplesPerFrame) << c.name;
     }
 }
 
@@ -193,8 +193,8 @@ TEST(ArchiveTool, ImportersAtOnceStoreEachSampleOnce) {
         EXPECT_EQ(run.exitCode, 0) << run.err;
         added += ImportLine(run.out).samples;
     }
-    EXPECT_EQ(added, 4500 * 29);
-    EXPECT_EQ(RecordsInArchive(dir, "m.db"), 4500 * 29);
+    EXPECT_EQ(added, 4500 * kSamplesPerFrame);
+    EXPECT_EQ(RecordsInArchive(dir, "m.db"), 4500 * kSamplesPerFrame);
 }
 
 TEST(ArchiveTool, RefusesWhatIsNoArchiveAndBadUsage) {
