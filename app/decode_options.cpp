@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -54,6 +55,18 @@ std::optional<std::string*> ValueOption(const std::string& arg, DecodeOptions& o
     }
     if (arg == "--limits") {
         return &options.limitsFile;
+    }
+    if (arg == "--archive") {
+        return &options.archive;
+    }
+    if (arg == "--station") {
+        return &options.station;
+    }
+    if (arg == "--from") {
+        return &options.from;
+    }
+    if (arg == "--to") {
+        return &options.to;
     }
     return std::nullopt;
 }
@@ -205,6 +218,43 @@ bool TakeForwardPassword(DecodeOptions& options, const char* environmentPassword
     return true;
 }
 
+std::string ArchiveUsageProblem(const DecodeOptions& options) {
+    if (options.archive.empty()) {
+        for (const auto& [given, name] : {std::pair{!options.station.empty(), "--station"},
+                                          {!options.from.empty(), "--from"},
+                                          {!options.to.empty(), "--to"},
+                                          {options.coverage, "--coverage"}}) {
+            if (given) {
+                return std::string(name) + " goes with --archive";
+            }
+        }
+        return {};
+    }
+    if (options.Live()) {
+        return "--archive does not go with a live session";
+    }
+    if (!options.forwardUrl.empty() || options.merge) {
+        return std::string(options.merge ? "--merge" : "--forward") + " does not go with --archive";
+    }
+    if (options.logs.empty()) {
+        return {};
+    }
+    // Adding logs writes the archive only; a range read writes the files.
+    for (const auto& [given, name] : {std::pair{!options.from.empty(), "--from"},
+                                      {!options.to.empty(), "--to"},
+                                      {options.coverage, "--coverage"},
+                                      {options.csv, "--csv"},
+                                      {options.hex, "--hex"},
+                                      {options.tlmRecord.has_value(), "--tlm"},
+                                      {options.jsonl, "--jsonl"},
+                                      {!options.limitsFile.empty(), "--limits"}}) {
+        if (given) {
+            return std::string(name) + " reads a range of the archive and takes no LOG";
+        }
+    }
+    return {};
+}
+
 std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
     DecodeOptions options;
@@ -237,6 +287,8 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             options.dryRun = true;
         } else if (arg == "--once") {
             options.once = true;
+        } else if (arg == "--coverage") {
+            options.coverage = true;
         } else if (arg == "--merge") {
             options.merge = true;
         } else if (arg == "--jsonl") {
@@ -302,7 +354,12 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
                 " goes with --kiss-tcp or --kiss-serial";
         return std::nullopt;
     }
-    if (options.logs.empty() && !options.Live() && !options.help && !options.version) {
+    if (const std::string problem = ArchiveUsageProblem(options); !problem.empty()) {
+        error = problem;
+        return std::nullopt;
+    }
+    if (options.logs.empty() && !options.Live() && !options.help && !options.version &&
+        options.archive.empty()) {
         error = "no LOG given";
         return std::nullopt;
     }

@@ -27,12 +27,20 @@ struct DecodeOptions {
     std::string kissSerial;
     std::string record;
     bool once = false;
+    // The mission's archive: the logs are added to it, or, without logs, a range is read from it.
+    std::string archive; // a SQLite file or a postgresql:// address; empty: none
+    std::string station; // who received the logs, or whose receptions a range reads
+    std::string from, to;
+    bool coverage = false;
     bool help = false;
     bool version = false;
     std::vector<std::string> logs;
 
     bool Live() const { return !kissTcp.empty() || !kissSerial.empty(); }
 };
+
+// Whether the options given go with the archive, and which one does not; empty when all do.
+std::string ArchiveUsageProblem(const DecodeOptions& options);
 
 // Where the forwarding password can be given without showing it on the command line.
 inline constexpr const char* kForwardPasswordVariable = "TARVOLIN_FORWARD_PASSWORD";

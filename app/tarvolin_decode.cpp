@@ -2,6 +2,7 @@
 // and writes the CSV, TLM and HEX files beside the last log.
 #include "app/decode_options.h"
 #include "app/live_run.h"
+#include "app/tool_archive.h"
 #include "app/tool_features.h"
 #include "app/tool_forward.h"
 #include "app/tool_report.h"
@@ -33,6 +34,9 @@ constexpr const char* kUsage =
     "                       [--forward URL --callsign CALL --lat LAT --lon LON] LOG...\n"
     "       tarvolin-decode --kiss-tcp HOST:PORT [--record LOG] [--once] [same options]\n"
     "       tarvolin-decode --kiss-serial DEVICE[:BAUD] [--record LOG] [--once] [same options]\n"
+    "       tarvolin-decode --archive DB [--station CALL] LOG...\n"
+    "       tarvolin-decode --archive DB [--from TIME] [--to TIME] [--station CALL] [--coverage]\n"
+    "                       [--csv] [--hex] [--tlm N] [--jsonl] [--limits FILE]\n"
     "\n"
     "Reads the logs (KISS logs, frame files or HEX files; sorted by name, upper and lower case\n"
     "alike) into one table of whole-orbit-data records and writes files beside the last log:\n"
@@ -62,6 +66,18 @@ constexpr const char* kUsage =
     "  --record LOG  append every frame received to LOG as it arrives, whole (a KISS log; one\n"
     "              that ends in an unfinished frame is cut back to its last whole frame first)\n"
     "  --once      end when the connection ends, instead of connecting again\n"
+    "  --archive DB\n"
+    "              the mission's archive: a SQLite file (made on first use) or a server,\n"
+    "              postgresql://USER@HOST/DATABASE (the password from PGPASSWORD or ~/.pgpass);\n"
+    "              with LOGs, adds each sample, frame and reception once; without, reads the\n"
+    "              samples of --from to --to (ISO 8601 UTC; a date alone is a whole day; each\n"
+    "              end open when left out) as one table of any size, and writes the files of\n"
+    "              --csv, --hex and --tlm named after the archive (mission.db: mission.csv)\n"
+    "              in the current folder\n"
+    "  --station CALL\n"
+    "              the station that received the LOGs; in a range, only its receptions\n"
+    "  --coverage  per UTC day of the range, the minutes with a sample and the gaps over 10\n"
+    "              minutes\n"
     "  --quiet     no summary (and in a live session, no CSV lines)\n"
     "  --help      this text\n"
     "  --version   the program's version\n"
@@ -121,6 +137,12 @@ int Run(int argc, char** argv) {
         limits.emplace(std::move(*reading.limits));
     }
 
+    if (!options->archive.empty()) {
+        if (options->jsonl) {
+            gOutput.messages = stderr;
+        }
+        return RunArchive(*options, gOutput, kUsage, limits ? &*limits : nullptr);
+    }
     if (options->Live()) {
         return RunLive(*options, gOutput, kUsage, argc, argv, limits ? &*limits : nullptr);
     }

@@ -41,6 +41,9 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
         const std::vector<std::uint8_t> frame = UnescapedContent(content);
         receivedFrame_(std::span(frame).subspan(1), *received);
     }
+    if (dataFrame_) {
+        dataFrame_(content, buffer_, received);
+    }
     if (buffer_.length > kDecodeThreshold) {
         const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
         const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);

@@ -40,6 +40,13 @@ class FrameHandler {
     using ReceivedFrameSink =
         std::function<void(std::span<const std::uint8_t> frame, std::int64_t receivedMs)>;
     void SetReceivedFrameSink(ReceivedFrameSink sink) { receivedFrame_ = std::move(sink); }
+    // Receives every data frame as it is read, whatever the record table holds and duplicates
+    // too: its escaped content, the frame buffer holding its unescaped bytes, and its reception
+    // time when known. An archive sees every sample through it, beyond the table's limit.
+    using DataFrameSink =
+        std::function<void(std::span<const std::uint8_t> content, const FrameBuffer& unescaped,
+                           std::optional<std::int64_t> receivedMs)>;
+    void SetDataFrameSink(DataFrameSink sink) { dataFrame_ = std::move(sink); }
     const LogStats& Stats() const { return stats_; }
 
   private:
@@ -49,6 +56,7 @@ class FrameHandler {
     MergeFilter* merge_;
     std::optional<std::int64_t> nextReceived_;
     ReceivedFrameSink receivedFrame_;
+    DataFrameSink dataFrame_;
     LogStats stats_;
 };
 

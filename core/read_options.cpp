@@ -6,6 +6,7 @@ FrameHandler ReadingHandler(ProgramState& state, const ReadOptions& options, Mer
     FrameHandler handler(state.frameBuffer, options.listFrames ? &state.frameLines : nullptr,
                          state.records, merge);
     handler.SetReceivedFrameSink(options.receivedFrame);
+    handler.SetDataFrameSink(options.dataFrame);
     return handler;
 }
 

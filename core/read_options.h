@@ -16,6 +16,8 @@ struct ReadOptions {
     bool mergeDuplicates = false;
     // Every data frame with a known reception time (see FrameHandler::SetReceivedFrameSink).
     FrameHandler::ReceivedFrameSink receivedFrame;
+    // Every data frame read (see FrameHandler::SetDataFrameSink).
+    FrameHandler::DataFrameSink dataFrame;
 };
 
 // The handler that reads frames into the state as the options ask; merge is the filter of the

@@ -17,9 +17,9 @@ constexpr int kSequence = 20;
 constexpr int kTime = 27;
 constexpr int kValidFlag = 32; // must not be 0
 constexpr int kFirstSample = 33;
-constexpr int kSampleSize = 8;
+constexpr int kSampleSize = kWodSampleSize;
 constexpr int kSamplesPerFrame = 29;
-constexpr int kSecondsBetweenSamples = 60;
+constexpr int kSecondsBetweenSamples = kWodSecondsBetweenSamples;
 
 // Call-sign characters are shifted left by one bit; halves round to the even neighbour.
 char CallSignCharacter(std::uint8_t byte) {
@@ -82,19 +82,17 @@ std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position) {
     return frame[position] | (frame[position + 1] << 8);
 }
 
-WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
-                               std::optional<std::int64_t> receivedMs, MergeFilter* merge) {
-    WodDecodeResult result;
-    result.callSigns = ReadCallSigns(frame);
+std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame) {
     if (frame[kFrameType] != 8 || frame[kFrameSubtype] != 2 || frame[kValidFlag] == 0) {
-        return result;
+        return std::nullopt;
     }
-    result.wholeOrbitData = true;
+    WodSamples samples;
     const auto firstTime = ReadUInt32BE(frame, kTime);
     if (!firstTime) {
-        return result;
+        return samples;
     }
-    const std::int32_t sequence = ReadUInt16LE(frame, kSequence) & 0x3FFF;
+    samples.firstTime = *firstTime;
+    samples.sequence = ReadUInt16LE(frame, kSequence) & 0x3FFF;
     // A sample counts only when all its bytes belong to this frame (bytes that earlier frames
     // left in the buffer never reach a record) and its time fits a signed 32-bit number.
     const std::size_t lastOfFirstSample = kFirstSample + kSampleSize - 1;
@@ -106,15 +104,37 @@ WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
         (std::int64_t{std::numeric_limits<std::int32_t>::max()} - *firstTime) /
             kSecondsBetweenSamples +
         1;
-    const int samples =
-        static_cast<int>(std::min({std::int64_t{kSamplesPerFrame}, inFrame, inTime}));
-    for (int sample = 0; sample < samples; ++sample) {
+    samples.count = static_cast<int>(std::min({std::int64_t{kSamplesPerFrame}, inFrame, inTime}));
+    return samples;
+}
+
+std::span<const std::uint8_t, kWodSampleSize> WodSampleBytes(const FrameBuffer& frame, int sample) {
+    return std::span<const std::uint8_t, kWodSampleSize>(
+        frame.bytes.data() + kFirstSample + std::ptrdiff_t{kSampleSize} * sample, kWodSampleSize);
+}
+
+void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSamples& samples,
+                    int sample) {
+    WriteSample(record, frame, sample, samples.sequence,
+                samples.firstTime + kSecondsBetweenSamples * sample);
+}
+
+WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
+                               std::optional<std::int64_t> receivedMs, MergeFilter* merge) {
+    WodDecodeResult result;
+    result.callSigns = ReadCallSigns(frame);
+    const std::optional<WodSamples> samples = WodSamplesOf(frame);
+    if (!samples) {
+        return result;
+    }
+    result.wholeOrbitData = true;
+    for (int sample = 0; sample < samples->count; ++sample) {
         TlmRecord* slot = records.NextFreeSlot();
         if (slot == nullptr) {
-            result.recordsDropped = static_cast<std::uint32_t>(samples - sample);
+            result.recordsDropped = static_cast<std::uint32_t>(samples->count - sample);
             break;
         }
-        WriteSample(*slot, frame, sample, sequence, *firstTime + kSecondsBetweenSamples * sample);
+        WriteWodSample(*slot, frame, *samples, sample);
         slot->receivedMs = receivedMs;
         if (merge != nullptr && !merge->KeepRecord(*slot, records.RecordCount() + 1, records)) {
             ++result.recordsMerged;

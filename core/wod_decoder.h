@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 
 namespace tarvolin {
@@ -32,6 +33,24 @@ std::optional<std::int32_t> ReadUInt32BE(const FrameBuffer& frame, int position)
 
 // Little-endian unsigned 16-bit value at positions position, position+1 (0 when outside).
 std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position);
+
+// The samples of the whole-orbit-data frame in the buffer: how many count (those wholly inside the
+// frame's own bytes, whose time fits a signed 32-bit number), the first one's time and the frame's
+// sequence number. Empty when the frame does not pass the type test.
+struct WodSamples {
+    int count = 0;
+    std::int32_t firstTime = 0;
+    std::int32_t sequence = 0;
+};
+std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame);
+
+inline constexpr int kWodSampleSize = 8;
+inline constexpr int kWodSecondsBetweenSamples = 60;
+
+// The eight bytes of sample `sample` (0 to count - 1), and the record they give.
+std::span<const std::uint8_t, kWodSampleSize> WodSampleBytes(const FrameBuffer& frame, int sample);
+void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSamples& samples,
+                    int sample);
 
 // Decodes the frame in the buffer: reads its call signs, then, for a whole-orbit-data frame,
 // appends one record for each of its 29 samples that lies wholly inside the frame's own bytes.

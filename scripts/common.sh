@@ -7,7 +7,7 @@
 TARVOLIN_PACKAGES=(cmake ninja-build g++ libgtest-dev libbenchmark-dev qt6-base-dev
                    libqcustomplot-dev qt6-svg-dev nlohmann-json3-dev jq qt6-serialport-dev
                    direwolf socat libxxhash-dev qtkeychain-qt6-dev libsecret-1-0
-                   gnome-keyring dbus-daemon dbus-bin)
+                   gnome-keyring dbus-daemon dbus-bin libsqlite3-dev sqlite3 libpq-dev postgresql)
 
 ensure_packages() {
     local missing=()

@@ -1,0 +1,348 @@
+#include "app/tool_archive.h"
+
+#include "archive/archive_import.h"
+#include "archive/archive_read.h"
+#include "archive/archive_store.h"
+#include "archive/archive_time.h"
+#include "archive/coverage.h"
+#include "core/log_loader.h"
+#include "core/record_texts.h"
+#include "core/time_text.h"
+#include "export/csv_export.h"
+#include "export/export_commands.h"
+#include "export/export_paths.h"
+#include "export/json_lines.h"
+#include "export/tlm_report.h"
+#include "platform/clock.h"
+#include "platform/decimal_separator.h"
+#include "platform/file_access.h"
+#include "platform/stop_signals.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <limits>
+#include <optional>
+#include <unistd.h>
+#include <vector>
+
+namespace tarvolin {
+namespace {
+
+constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+
+unsigned long long Count(std::uint64_t n) {
+    return static_cast<unsigned long long>(n);
+}
+
+// Whether SIGINT or SIGTERM has arrived since the watching began.
+bool StopRequested() {
+    const int descriptor = StopSignalDescriptor();
+    char byte = 0;
+    return descriptor >= 0 && ::read(descriptor, &byte, 1) > 0;
+}
+
+// A station's call sign as the archive keeps it: 1 to 20 letters (upper case), digits, "-", "/".
+std::optional<std::string> StationCall(const std::string& given) {
+    std::string call;
+    for (const char c : given) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (!std::isalnum(byte) && c != '-' && c != '/') {
+            return std::nullopt;
+        }
+        call.push_back(static_cast<char>(std::toupper(byte)));
+    }
+    if (call.empty() || call.size() > 20) {
+        return std::nullopt;
+    }
+    return call;
+}
+
+int Import(const DecodeOptions& options, ArchiveStore& store, const std::string& station) {
+    ArchiveImporter importer(store, station, NowMs());
+    bool stopped = false;
+    auto state = std::make_unique<ProgramState>();
+    LoadOptions load;
+    load.listFrames = false;
+    load.beforeLog = [&](const std::string& path) {
+        stopped = stopped || StopRequested();
+        return !stopped && importer.BeginSource(path);
+    };
+    load.dataFrame = [&](std::span<const std::uint8_t> content, const FrameBuffer& buffer,
+                         std::optional<std::int64_t> receivedMs) {
+        if (auto frame = ArchiveFrameOf(content, buffer, receivedMs)) {
+            importer.Add(std::move(*frame));
+        }
+    };
+    load.progress = [&](std::uint64_t, std::uint64_t) {
+        stopped = stopped || StopRequested();
+        return !stopped && !importer.Failed();
+    };
+    load.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
+        if (stats.framesListed + stats.stampFrames == 0 && read.ok && !read.stopped) {
+            std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(),
+                         NoFramesText(read).c_str());
+        }
+    };
+    std::vector<std::string> logs;
+    for (const std::string& log : options.logs) {
+        logs.push_back(AbsolutePath(log));
+    }
+    const LoadReport report = OpenLogs(*state, logs, load);
+    // The frames read before a stop are whole; they are added too.
+    importer.Flush();
+    stopped = stopped || StopRequested();
+    const ImportCounts& counts = importer.Counts();
+    std::printf("archive: %llu samples added, %llu already there, %llu conflicts; %llu frames "
+                "added; %llu receptions\n",
+                Count(counts.samplesAdded), Count(counts.samplesThere), Count(counts.conflicts),
+                Count(counts.framesAdded), Count(counts.receptions));
+    if (importer.Failed()) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: %s; what was added before stays, and the same command "
+                     "adds the rest\n",
+                     importer.Error().c_str());
+        return 1;
+    }
+    if (stopped) {
+        std::fprintf(stderr, "tarvolin-decode: the import was stopped by a signal; what was "
+                             "added before stays, and the same command adds the rest\n");
+        return 1;
+    }
+    if (report.failed) {
+        std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
+                     report.failedPath.c_str(), report.reason.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+struct RangeRead {
+    ArchiveStore& store;
+    FrameQuery query;
+    std::string logPath; // what the files are named after
+    std::vector<FileId> archiveFiles;
+};
+
+// Writes one file of the range; false when it could not be written (said on stderr).
+bool WriteRangeFile(const RangeRead& range, const ToolOutput& output, const std::string& path,
+                    const std::function<bool(AtomicFileWriter&, std::string& error)>& produce) {
+    std::string readError;
+    const ExportOutcome outcome =
+        WriteExportFile(path, range.logPath, range.archiveFiles,
+                        [&](AtomicFileWriter& writer) { return produce(writer, readError); });
+    if (!outcome.written && !readError.empty()) {
+        std::fprintf(stderr, "tarvolin-decode: %s could not be written: %s\n", path.c_str(),
+                     readError.c_str());
+        return false;
+    }
+    return output.Report(outcome);
+}
+
+bool WriteRangeCsv(const RangeRead& range, const ToolOutput& output, char separator) {
+    return WriteRangeFile(range, output, CsvPathFor(range.logPath),
+                          [&](AtomicFileWriter& writer, std::string& error) {
+                              std::string text = CsvHeaderLine() + "\r\n";
+                              bool written = true;
+                              const bool read = ReadRange(
+                                  range.store, range.query,
+                                  [&](const TlmRecord& record, std::string_view) {
+                                      AppendCsvRecordLine(text, record, separator);
+                                      text.append("\r\n");
+                                      if (text.size() >= kOutputPiece) {
+                                          written = writer.Write(text);
+                                          text.clear();
+                                      }
+                                      return written;
+                                  },
+                                  error);
+                              return read && written && writer.Write(text);
+                          });
+}
+
+bool WriteRangeHex(const RangeRead& range, const ToolOutput& output) {
+    return WriteRangeFile(range, output, HexPathFor(range.logPath),
+                          [&](AtomicFileWriter& writer, std::string& error) {
+                              std::string text;
+                              bool written = true;
+                              const bool read = ReadRangeFrames(
+                                  range.store, range.query,
+                                  [&](std::span<const std::uint8_t> bytes) {
+                                      AppendArchivedFrameLine(text, bytes);
+                                      if (text.size() >= kOutputPiece) {
+                                          written = writer.Write(text);
+                                          text.clear();
+                                      }
+                                      return written;
+                                  },
+                                  error);
+                              return read && written && writer.Write(text);
+                          });
+}
+
+int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, const char* usage,
+                     LimitWatch* limits, ArchiveStore& store,
+                     const std::optional<std::string>& station) {
+    FrameQuery query;
+    query.station = station;
+    query.from = 0;
+    query.to = std::numeric_limits<std::int32_t>::max();
+    for (const auto& [text, bound, name, endOfDay] :
+         {std::tuple{&options.from, &query.from, "--from", false},
+          std::tuple{&options.to, &query.to, "--to", true}}) {
+        if (text->empty()) {
+            continue;
+        }
+        const auto time = ParseRangeTime(*text, endOfDay);
+        if (!time) {
+            std::fprintf(stderr,
+                         "tarvolin-decode: %s needs a time in ISO 8601 UTC (2018-03-10 or "
+                         "2018-03-10T12:26:40Z), not \"%s\"\n%s",
+                         name, text->c_str(), usage);
+            return 2;
+        }
+        *bound = *time;
+    }
+    if (query.from > query.to) {
+        std::fprintf(stderr, "tarvolin-decode: --from lies after --to\n%s", usage);
+        return 2;
+    }
+    RangeRead range{store, query, AbsolutePath(ArchiveExportStem(options.archive)), {}};
+    if (!IsServerLocation(options.archive)) {
+        if (const auto file = FileIdOf(options.archive)) {
+            range.archiveFiles.push_back(*file);
+        }
+    }
+    const char separator = SystemDecimalSeparator();
+    std::string error;
+
+    // One pass for the summary, the JSON Lines, the limits, the coverage and the TLM record.
+    std::int64_t records = 0;
+    std::optional<std::pair<std::int32_t, std::int32_t>> span;
+    std::optional<TlmRecord> tlmRecord;
+    std::optional<Coverage> coverage;
+    if (options.coverage) {
+        std::optional<std::pair<std::int32_t, std::int32_t>> stored;
+        if (!store.TimeSpan(station, stored, error)) {
+            std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+            return 1;
+        }
+        const std::int32_t from = options.from.empty() && stored ? stored->first : query.from;
+        const std::int32_t to = options.to.empty() && stored ? stored->second : query.to;
+        if (stored || (!options.from.empty() && !options.to.empty())) {
+            coverage.emplace(from, std::max(from, to));
+        }
+    }
+    std::string lines;
+    std::string sourceJson;
+    std::string lastSource;
+    const bool read = ReadRange(
+        store, query,
+        [&](const TlmRecord& record, std::string_view source) {
+            ++records;
+            span = span ? std::pair{span->first, record.time} : std::pair{record.time, record.time};
+            if (options.tlmRecord && records == *options.tlmRecord) {
+                tlmRecord = record;
+            }
+            if (coverage) {
+                coverage->Add(record.time);
+            }
+            const RecordLevels levels =
+                limits != nullptr ? limits->Observe(record, static_cast<std::int32_t>(records))
+                                  : RecordLevels{};
+            if (options.jsonl) {
+                if (sourceJson.empty() || source != lastSource) {
+                    lastSource = source;
+                    sourceJson = JsonString(source);
+                }
+                AppendJsonLine(lines, record, static_cast<std::int32_t>(records), sourceJson,
+                               limits != nullptr ? &levels : nullptr);
+                lines.push_back('\n');
+                if (lines.size() >= kOutputPiece) {
+                    std::fwrite(lines.data(), 1, lines.size(), stdout);
+                    lines.clear();
+                }
+            }
+            return true;
+        },
+        error);
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    if (!read) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.quiet) {
+        std::fprintf(output.messages, "archive:                  %s\n", store.Name().c_str());
+        std::fprintf(output.messages, "records in the range:     %lld\n",
+                     static_cast<long long>(records));
+        if (span) {
+            std::fprintf(output.messages, "time span:                %s -> %s\n",
+                         RecordTimeText(span->first).c_str(), RecordTimeText(span->second).c_str());
+        } else {
+            std::fprintf(output.messages, "time span:                no records\n");
+        }
+    }
+    if (coverage) {
+        for (const std::string& line : coverage->DayLines()) {
+            std::fprintf(output.messages, "%s\n", line.c_str());
+        }
+    }
+    if (options.tlmRecord && !tlmRecord) {
+        std::fprintf(stderr, "tarvolin-decode: --tlm %d: the range holds %lld records\n%s",
+                     *options.tlmRecord, static_cast<long long>(records), usage);
+        return 2;
+    }
+    bool ok = true;
+    if (options.csv) {
+        ok = WriteRangeCsv(range, output, separator) && ok;
+    }
+    if (options.hex) {
+        ok = WriteRangeHex(range, output) && ok;
+    }
+    if (tlmRecord) {
+        ok = output.Report(WriteTlmFile(RecordDisplayTexts(*tlmRecord, separator), range.logPath,
+                                        range.archiveFiles)) &&
+             ok;
+    }
+    if (limits != nullptr) {
+        PrintLimitsSummary(*limits, options.limitsFile, options.quiet);
+    }
+    return !ok ? 1 : limits != nullptr && limits->AnyAlarm() ? kExitAlarm : 0;
+}
+
+} // namespace
+
+int RunArchive(const DecodeOptions& options, const ToolOutput& output, const char* usage,
+               LimitWatch* limits) {
+    std::optional<std::string> station;
+    if (!options.station.empty()) {
+        station = StationCall(options.station);
+        if (!station) {
+            std::fprintf(stderr,
+                         "tarvolin-decode: --station needs a call sign of 1 to 20 letters, "
+                         "digits, \"-\" and \"/\", not \"%s\"\n%s",
+                         options.station.c_str(), usage);
+            return 2;
+        }
+    }
+    std::string error;
+    // An import watches SIGINT and SIGTERM from before the archive is opened, so that a stop
+    // always ends it in order.
+    const bool watching = !options.logs.empty() && WatchStopSignals(error);
+    auto store = OpenArchive(options.archive, error);
+    if (!store) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+        return 1;
+    }
+    if (!options.logs.empty()) {
+        const int status = Import(options, *store, station.value_or(std::string{}));
+        store.reset(); // closed while a stop signal still cannot cut it short
+        if (watching) {
+            StopWatchingSignals();
+        }
+        return status;
+    }
+    return ReadArchiveRange(options, output, usage, limits, *store, station);
+}
+
+} // namespace tarvolin
