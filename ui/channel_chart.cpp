@@ -246,6 +246,13 @@ QString ChannelChart::PointText(const QPoint& position) const {
 }
 
 bool ChannelChart::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+        // Drawn at the screen's own resolution, so that the chart stays sharp when scaled.
+        if (bufferDevicePixelRatio() != devicePixelRatioF()) {
+            setBufferDevicePixelRatio(devicePixelRatioF());
+            replot(QCustomPlot::rpQueuedReplot);
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = PointText(help->pos());

@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace tarvolin {
 
+class AnchoredPlacement;
 class ChartView;
 class FileExports;
 class ForwardingController;
@@ -72,8 +73,13 @@ class MainWindow : public QMainWindow {
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // The size and place of the last run, or at first start the laid-out size in the middle of
+    // the screen.
+    void PlaceWindow();
+    void RememberGeometry() const;
     void BuildStatusRow(QWidget* client);
     void BuildMenus();
     void ConnectParts();
@@ -105,12 +111,14 @@ class MainWindow : public QMainWindow {
     char separator_ = '.';
     ProgramState state_;
     RecordTable shown_; // the table on view: the state's, or what a load has brought so far
+    AnchoredPlacement* placement_ = nullptr;
     RecordPanel* panel_ = nullptr;
     ChartView* chart_ = nullptr;
     RecordNavigator* navigator_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     QPushButton* screenshotButton_ = nullptr;
     QLabel* loadedLogsLabel_ = nullptr;
+    QStringList loadedLogs_; // what the menu bar names, while it names logs
     LogLoading* loading_ = nullptr;
     FileExports* exports_ = nullptr;
     Screenshot* screenshot_ = nullptr;
