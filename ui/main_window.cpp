@@ -24,10 +24,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 namespace tarvolin {
@@ -38,6 +38,11 @@ const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
 const QString kGeometryKey = "window/geometry";
 
 // The client area as laid out: the window's size at first start.
+// What is loaded: the right half of the menu bar.
+QRect PlaceOfLoadedLogs(const QSize& menuBar) {
+    return {menuBar.width() / 2, 0, menuBar.width() - menuBar.width() / 2, menuBar.height()};
+}
+
 class ClientArea : public QWidget {
   public:
     explicit ClientArea(QWidget* parent) : QWidget(parent) {
@@ -124,13 +129,14 @@ void MainWindow::RememberGeometry() const {
     }
 }
 
-void MainWindow::resizeEvent(QResizeEvent* event) {
-    QMainWindow::resizeEvent(event);
-    // What is loaded takes the right half of the menu bar.
-    loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
-    if (!loadedLogs_.isEmpty()) {
-        ShowLoadedLogs(loadedLogs_);
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::Resize) {
+        loadedLogsLabel_->setGeometry(PlaceOfLoadedLogs(static_cast<QResizeEvent*>(event)->size()));
+        if (!loadedLogs_.isEmpty()) {
+            ShowLoadedLogs(loadedLogs_);
+        }
     }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() {
@@ -206,13 +212,14 @@ void MainWindow::BuildMenus() {
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     infoAction_->setObjectName("infoAction");
 
-    // What is loaded, at the right of the menu bar, in the room the menus leave.
+    // What is loaded, in the right half of the menu bar, clear of the menus. Placed by the
+    // window, not as the menu bar's corner widget: the menu bar sizes that once, by its hint.
     loadedLogsLabel_ = new QLabel(menuBar());
     loadedLogsLabel_->setObjectName("loadedLogsLabel");
     loadedLogsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
-    loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
-    menuBar()->setCornerWidget(loadedLogsLabel_, Qt::TopRightCorner);
+    loadedLogsLabel_->setGeometry(PlaceOfLoadedLogs(menuBar()->size()));
+    menuBar()->installEventFilter(this);
 }
 
 void MainWindow::ConnectParts() {
