@@ -218,7 +218,9 @@ void MainWindow::BuildMenus() {
     loadedLogsLabel_->setObjectName("loadedLogsLabel");
     loadedLogsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
-    loadedLogsLabel_->setGeometry(PlaceOfLoadedLogs(menuBar()->size()));
+    // Until the window is laid out, the menu bar is as wide as the client area.
+    loadedLogsLabel_->setGeometry(
+        PlaceOfLoadedLogs({centralWidget()->width(), menuBar()->sizeHint().height()}));
     menuBar()->installEventFilter(this);
 }
 
