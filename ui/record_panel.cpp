@@ -134,7 +134,7 @@ void RecordPanel::ShowRecord(const TlmRecord* record) {
         valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
         valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
-    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record->time)));
+    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record->time)) + " UTC");
 }
 
 void RecordPanel::ChooseChannel(int channel) {

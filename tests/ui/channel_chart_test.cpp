@@ -287,7 +287,8 @@ class ChannelChartTest : public QObject {
         QCOMPARE(Counter(), counter);
         const int slot = counter.mid(1, counter.indexOf(' ') - 1).toInt();
         QCOMPARE(Find<QLabel>(window_.get(), "recordTimeLabel")->text(),
-                 QString::fromStdString(RecordTimeText(window_->State().records.Slot(slot).time)));
+                 QString::fromStdString(RecordTimeText(window_->State().records.Slot(slot).time)) +
+                     " UTC");
         if (pressKey == releaseKey) {
             QCOMPARE(chart->CursorKey(), std::optional<double>(releaseKey));
         }

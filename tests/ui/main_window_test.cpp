@@ -259,7 +259,7 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(LabelText("timeSpanLabel"), "time span: " + Q(RecordTimeText(99999960 - 1680)) +
                                                  " -> " + Q(RecordTimeText(100000020 + 1680)));
         QCOMPARE(LabelText("recordTimeLabel"),
-                 Q(RecordTimeText(100000020))); // the view keeps table order
+                 Q(RecordTimeText(100000020)) + " UTC"); // the view keeps table order
     }
 
     void chartPointsOfEqualTimesKeepTableOrder() {
@@ -308,7 +308,7 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(ScrollBar()->maximum(), 34800);
         ScrollBar()->setValue(34800);
         QCOMPARE(Counter(), QString("#34800 / 34800"));
-        QCOMPARE(LabelText("recordTimeLabel"), Q(RecordTimeText(1199 * 1740 + 1680)));
+        QCOMPARE(LabelText("recordTimeLabel"), Q(RecordTimeText(1199 * 1740 + 1680)) + " UTC");
         QCOMPARE(Chart()->ChartPoints().size(), std::size_t{34800});
         QCOMPARE(ChartCaption(), QString("Battery Curr"));
     }
@@ -348,7 +348,7 @@ class MainWindowTest : public WindowTest {
         QTest::keyClick(ScrollBar(), static_cast<Qt::Key>(key));
         QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
         QCOMPARE(LabelText("recordTimeLabel"),
-                 Q(RecordTimeText(window_->State().records.Slot(to).time)));
+                 Q(RecordTimeText(window_->State().records.Slot(to).time)) + " UTC");
     }
 
     void tabFollowsReadingOrder() {

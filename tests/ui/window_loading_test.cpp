@@ -37,7 +37,8 @@ class WindowLoadingTest : public WindowTest {
         Open({Path("B.kss"), Path("a.kss")});
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(StatusText(), Path("B.kss"));
-        QCOMPARE(LabelText("recordTimeLabel"), QString("11.03.2018 16:13:20")); // a.kss came first
+        QCOMPARE(LabelText("recordTimeLabel"),
+                 QString("11.03.2018 16:13:20 UTC")); // a.kss came first
         QCOMPARE(LabelText("timeSpanLabel"),
                  QString("time span: 10.03.2018 12:26:40 -> 11.03.2018 16:41:20"));
         QCOMPARE(BoxColours(), HighlightedAt(3));
