@@ -136,6 +136,20 @@ void ChannelChart::ShowCursorAt(int slot, bool repaint) {
     }
 }
 
+void ChannelChart::BringCursorIntoView() {
+    const std::optional<double> key = CursorKey();
+    const QCPRange view = xAxis->range();
+    if (!key || view.contains(*key)) {
+        return;
+    }
+    const double lowest = 0.5;
+    const double highest = static_cast<double>(points_.size()) + 0.5;
+    const double lower =
+        std::clamp(*key - view.size() / 2, lowest, std::max(lowest, highest - view.size()));
+    xAxis->setRange(lower, lower + view.size());
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
 std::optional<double> ChannelChart::CursorKey() const {
     if (!cursor_->visible()) {
         return std::nullopt;

@@ -106,6 +106,10 @@ void ChartView::ShowCursorAt(int slot, bool repaint) {
     chart_->ShowCursorAt(slot, repaint);
 }
 
+void ChartView::BringCursorIntoView() {
+    chart_->BringCursorIntoView();
+}
+
 void ChartView::ShowTimeSpan() {
     const auto& points = chart_->ChartPoints();
     if (points.empty()) {

@@ -37,6 +37,8 @@ class ChartView : public QObject {
     // Charts the channel over the records; see ChannelChart::Draw for keepZoom.
     void Draw(const RecordTable& records, int channel, bool keepZoom = false);
     void ShowCursorAt(int slot, bool repaint = true);
+    // A zoomed chart moves to show the cursor.
+    void BringCursorIntoView();
     // The time span of the charted points; none when there are none.
     void ShowTimeSpan();
     // The time span grown by the records from slot on, ahead of the chart's next redraw (a

@@ -239,6 +239,7 @@ void MainWindow::ConnectParts() {
         live_->ShowStatus(); // the newer records the view no longer follows
     });
     connect(navigator_, &RecordNavigator::Message, this, say);
+    connect(navigator_, &RecordNavigator::WentTo, chart_, &ChartView::BringCursorIntoView);
     connect(screenshotButton_, &QPushButton::clicked, screenshot_, &Screenshot::Save);
     connect(screenshot_, &Screenshot::Message, this, say);
     connect(exports_, &FileExports::Message, this, say);
