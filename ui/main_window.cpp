@@ -370,23 +370,43 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
+bool MainWindow::TakesDrop(const QDropEvent& event) const {
+    const QList<QUrl> urls = event.mimeData()->urls();
     const bool allLocal =
         !urls.isEmpty() &&
         std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-    // While logs are read the window takes no further logs.
-    if (allLocal && !loading_->Running()) {
-        event->acceptProposedAction();
+    // Logs are only ever copied: a move would let the file manager delete the user's log. While
+    // logs are read the window takes no further logs.
+    return allLocal && event.possibleActions().testFlag(Qt::CopyAction) && !loading_->Running();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDrop(*event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDrop(*event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    if (!TakesDrop(*event)) {
+        event->ignore();
+        return;
+    }
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.toLocalFile());
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     OpenChosenLogs(paths);
 }
 

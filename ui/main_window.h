@@ -71,11 +71,14 @@ class MainWindow : public QMainWindow {
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether a drag brings logs the window takes now, as a copy.
+    bool TakesDrop(const QDropEvent& event) const;
     // The size and place of the last run, or at first start the laid-out size in the middle of
     // the screen.
     void PlaceWindow();

@@ -118,15 +118,40 @@ class WindowLoadingTest : public WindowTest {
         QCOMPARE(StatusText(), Path("B.kss"));
     }
 
-    void droppedFilesOpenAsOneChoice() {
+    // Dropped logs are copies, never moved: a file manager that honoured a move would delete the
+    // user's log.
+    void droppedFilesOpenAsOneChoiceAndAreCopies_data() {
+        QTest::addColumn<int>("offered"); // Qt::DropActions
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("copy") << int(Qt::CopyAction) << int(Qt::NoModifier) << true;
+        QTest::newRow("copy or move, move proposed")
+            << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::NoModifier) << false;
+        QTest::newRow("link only") << int(Qt::LinkAction) << int(Qt::NoModifier) << false;
+    }
+
+    void droppedFilesOpenAsOneChoiceAndAreCopies() {
+        QFETCH(int, offered);
+        QFETCH(int, modifiers);
+        QFETCH(bool, taken);
+        const auto actions = Qt::DropActions(offered);
+        const auto keys = Qt::KeyboardModifiers(modifiers);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Path("B.kss")), QUrl::fromLocalFile(Path("a.kss"))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), actions, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(window_.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(10, 10), actions, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(window_.get(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        if (!taken) {
+            QVERIFY(!window_->Loading());
+            QCOMPARE(RecordCount(), 0);
+            return;
+        }
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
         WaitUntilLoadedAndForwarded(window_.get());
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
