@@ -197,14 +197,19 @@ class WindowLoadingTest : public WindowTest {
             noise[i] = static_cast<char>((i * 2654435761u) >> 13);
         }
         QTest::newRow("empty") << "empty.kss" << QByteArray() << "#0 / 0"
-                               << "{dir}/empty.kss";
+                               << "{dir}/empty.kss: no frames found";
         QTest::newRow("one FEND") << "fend.kss" << QByteArray(1, '\xC0') << "#0 / 0"
                                   << "{dir}/fend.kss";
-        QTest::newRow("random megabyte") << "noise.kss" << noise << "-"
-                                         << "{dir}/noise.kss";
+        QTest::newRow("random megabyte") << "noise.kss" << noise << "#0 / 0"
+                                         << "{dir}/noise.kss: no frames found";
         QTest::newRow("picture") << "p.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
                                  << "#0 / 0"
-                                 << "{dir}/p.png";
+                                 << "{dir}/p.png: no frames found";
+        QTest::newRow("text, not of a text log")
+            << "frames.txt" << QByteArray("2024-09-05T06:24:24 00A1\n") << "#0 / 0"
+            << "{dir}/frames.txt: no frames found: it is text, but its first line is neither a "
+               "frame line (YYYY-MM-DD HH:MM:SS|HEX) nor a HEX line (C0 .. C0), so it was read as "
+               "a KISS log";
         QTest::newRow("folder")
             << "folder.kss" << QByteArray("folder") << ""
             << "{dir}/folder.kss could not be read: it is a folder, not a log file";
@@ -231,6 +236,14 @@ class WindowLoadingTest : public WindowTest {
         ScreenshotButton()->click();
     }
 
+    void logsWithoutFramesAreNamedTogether() {
+        testing::WriteBytes(*dir_ / "empty.kss", {});
+        testing::WriteBytes(*dir_ / "text.kss", testing::Bytes(4000, 'x'));
+        Open({Path("a.kss"), Path("empty.kss"), Path("text.kss")});
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(), QString("no frames found in 2 logs: empty.kss, text.kss"));
+    }
+
     void recordsBeyondTheLimitAreReported() {
         for (const char* name : {"one.kss", "two.kss", "three.kss"}) {
             testing::Bytes log;
@@ -249,8 +262,9 @@ class WindowLoadingTest : public WindowTest {
         QTest::addColumn<QStringList>("logs"); // name:frames, read in the order of their names
         QTest::addColumn<QString>("status");   // {dir} stands for the folder
         QTest::newRow("the log before the last")
-            << QStringList{"one:690", "three:690", "two:690", "zz-beacons:0"}
-            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000";
+            << QStringList{"one:690", "three:690", "two:690", "zz-empty:0"}
+            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000; "
+               "{dir}/zz-empty.kss: no frames found";
         QTest::newRow("two logs")
             << QStringList{"one:690", "three:690", "two:690", "u:10"}
             << "10320 records dropped, the table holds at most 50000: two.kss 10030, u.kss 290";
