@@ -436,6 +436,13 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text().size(), 485);
         QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text(),
                  Find<QLabel>(first, "disclaimerLabel")->text().toUpper());
+        // Licence lines that fit a program distributed under the GPL-3, its own code ISC.
+        QVERIFY(!Find<QLabel>(first, "copyrightLabel")->text().contains("rights reserved"));
+        QVERIFY(Find<QLabel>(first, "copyrightLabel")->text().contains("ISC licence"));
+        QVERIFY(Find<QLabel>(first, "licenceLabel")
+                    ->text()
+                    .contains("distributed under the terms of the GPL-3"));
+        QVERIFY(first->rect().contains(Find<QLabel>(first, "licenceLabel")->geometry()));
         QVERIFY(!first->isModal());
         first->close();
         QTRY_VERIFY(!window_->CurrentInfoDialog());
