@@ -116,9 +116,18 @@ void ChannelSeries::DrawLine(QCPPainter* painter, int firstKey, int lastKey) con
                         mValueAxis->coordToPixel(values_[static_cast<std::size_t>(key - 1)])});
     }
     applyDefaultAntialiasingHint(painter);
-    painter->setPen(mPen);
     painter->setBrush(Qt::NoBrush);
-    // One path: a wide pen stroked segment by segment costs far more.
+    // A pen wider than a screen pixel is stroked as an outline, at a cost that grows with the
+    // points and the area they cover: hundreds of noisy values take tens of milliseconds. A pen
+    // one screen pixel wide has the painter's quick way, smoothed all the same.
+    if (lastKey - firstKey < kMostPointsOfAWideLine) {
+        painter->setPen(mPen);
+    } else {
+        QPen thin(mPen.color(), 1);
+        thin.setCosmetic(true);
+        painter->setPen(thin);
+    }
+    // One path: a pen stroked segment by segment costs far more.
     painter->drawPolyline(line);
 }
 
