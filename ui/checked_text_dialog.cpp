@@ -33,8 +33,12 @@ CheckedTextDialog::CheckedTextDialog(QWidget* parent, const QString& title, cons
     layout->addWidget(line_);
     layout->addWidget(problem_);
     layout->addWidget(buttons);
-    // Wide enough for the prompt to wrap into a few lines, not one per word.
-    setMinimumWidth(prompt->fontMetrics().averageCharWidth() * 60);
+    // Wide enough for the texts to wrap into a few lines, not one per word; as tall as they
+    // need, also once a problem is said.
+    const int textWidth = prompt->fontMetrics().averageCharWidth() * 60;
+    prompt->setMinimumWidth(textWidth);
+    problem_->setMinimumWidth(textWidth);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 
 QString CheckedTextDialog::Answer() const {

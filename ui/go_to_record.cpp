@@ -86,7 +86,8 @@ GoToTarget AtDateAndTime(const RecordTable& records, int day, int month, int yea
 } // namespace
 
 QString GoToForms(std::int32_t recordCount) {
-    return QString("a record number (1 to %1) or a time in UTC: 10.03.2018 12:26[:40], "
+    // In lines of their own, so that no form is broken in its middle.
+    return QString("a record number (1 to %1)\nor a time in UTC: 10.03.2018 12:26[:40],\n"
                    "2018-03-10 12:26[:40] or 12:26[:40] on the day on view")
         .arg(recordCount);
 }

@@ -166,8 +166,9 @@ class WindowNavigationTest : public WindowTest {
         // a.kss: 11.03.2018 16:13:20 to 16:41:20, records 1 to 29; B.kss: 10.03.2018 12:26:40
         // to 12:54:40, records 30 to 58; a minute apart.
         const QStringList none;
-        const QString forms = "Type a record number (1 to 58) or a time in UTC: 10.03.2018 "
-                              "12:26[:40], 2018-03-10 12:26[:40] or 12:26[:40] on the day on view.";
+        const QString forms = "Type a record number (1 to 58)\nor a time in UTC: 10.03.2018 "
+                              "12:26[:40],\n2018-03-10 12:26[:40] or 12:26[:40] on the day on "
+                              "view.";
         QTest::newRow("record number") << 1 << QStringList{"30"} << none << 30;
         QTest::newRow("with blanks") << 1 << QStringList{" 7 "} << none << 7;
         QTest::newRow("beyond the last") << 1 << QStringList{"99999999999999999999"} << none << 58;
