@@ -13,9 +13,9 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
-#include <QScreen>
 #include <QWindow>
 
 #include <cstdio>

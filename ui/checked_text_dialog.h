@@ -27,7 +27,6 @@ class CheckedTextDialog : public QDialog {
     QLineEdit* Line() const { return line_; }
     QLabel* ProblemLabel() const { return problem_; }
 
-  public slots:
     void accept() override;
 
   private:
