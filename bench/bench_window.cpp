@@ -13,12 +13,14 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QRadioButton>
+#include <QScreen>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <QWindow>
 
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -80,13 +82,17 @@ void UserWait(benchmark::internal::Benchmark* benchmark) {
     benchmark->ReportAggregatesOnly(true);
 }
 
-// The window at 50,000 records in bar or line mode, shown and painted.
+// The window at 50,000 records in bar or line mode, shown and painted, at the size of its first
+// start or filling the screen (as maximised).
 class FullWindow {
   public:
-    explicit FullWindow(bool bars) {
+    explicit FullWindow(bool bars, bool screenFilled = false) {
         FillTable(window_.State(), 1725);
         window_.State().currentLogPath = "/bench.kss";
         window_.RefreshAfterLoad();
+        if (screenFilled) {
+            window_.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        }
         window_.show();
         for (int wait = 0; wait < 100 && !window_.windowHandle()->isExposed(); ++wait) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
@@ -148,7 +154,7 @@ void BM_ChannelChange(benchmark::State& state) {
 BENCHMARK(BM_ChannelChange)->ArgName("bars")->Arg(1)->Arg(0)->Apply(UserWait);
 
 void BM_WheelZoomStep(benchmark::State& state) {
-    FullWindow full(state.range(0) == 1);
+    FullWindow full(state.range(0) == 1, state.range(2) == 1);
     full.ShowPoints(static_cast<int>(state.range(1)));
     const QPointF at = full.ChartCentre();
     int notch = -120;
@@ -160,13 +166,15 @@ void BM_WheelZoomStep(benchmark::State& state) {
         full.FinishPaint();
     }
 }
+// Every density from more points than pixels to fewer, in a window of the first start's size and
+// in one that fills the screen.
 BENCHMARK(BM_WheelZoomStep)
-    ->ArgNames({"bars", "inView"})
-    ->ArgsProduct({{1, 0}, {50000, 600}})
+    ->ArgNames({"bars", "inView", "screen"})
+    ->ArgsProduct({{1, 0}, {50000, 5000, 1500, 600, 150}, {0, 1}})
     ->Apply(UserWait);
 
 void BM_DragStep(benchmark::State& state) {
-    FullWindow full(state.range(0) == 1);
+    FullWindow full(state.range(0) == 1, state.range(2) == 1);
     full.ShowPoints(static_cast<int>(state.range(1)));
     const QPointF start = full.ChartCentre();
     QMouseEvent press(QEvent::MouseButtonPress, start, full.Chart()->mapToGlobal(start),
@@ -186,8 +194,8 @@ void BM_DragStep(benchmark::State& state) {
     QCoreApplication::sendEvent(full.Chart(), &release);
 }
 BENCHMARK(BM_DragStep)
-    ->ArgNames({"bars", "inView"})
-    ->ArgsProduct({{1, 0}, {50000, 600}})
+    ->ArgNames({"bars", "inView", "screen"})
+    ->ArgsProduct({{1, 0}, {50000, 5000, 1500, 600, 150}, {0, 1}})
     ->Apply(UserWait);
 
 void BM_StartUpToFirstPaint(benchmark::State& state) {
@@ -213,7 +221,7 @@ int main(int argc, char** argv) {
     });
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    tarvolin::bench::ComparisonReporter reporter({
+    std::vector<tarvolin::bench::ComparisonReporter::Comparison> comparisons({
         {"BM_ChartRebuild/50000/real_time", "", "", 100},
         {"BM_ScrollStep/real_time", "", "", 1},
         {"BM_StartUpToFirstPaint/real_time", "", "", 300},
@@ -221,15 +229,25 @@ int main(int argc, char** argv) {
         {"BM_SwitchBarsAndLine/fromBars:0/repeats:5/real_time", "", "", 100},
         {"BM_ChannelChange/bars:1/repeats:5/real_time", "", "", 100},
         {"BM_ChannelChange/bars:0/repeats:5/real_time", "", "", 100},
-        {"BM_WheelZoomStep/bars:1/inView:50000/repeats:5/real_time", "", "", 100},
-        {"BM_WheelZoomStep/bars:1/inView:600/repeats:5/real_time", "", "", 100},
-        {"BM_WheelZoomStep/bars:0/inView:50000/repeats:5/real_time", "", "", 100},
-        {"BM_WheelZoomStep/bars:0/inView:600/repeats:5/real_time", "", "", 100},
-        {"BM_DragStep/bars:1/inView:50000/repeats:5/real_time", "", "", 100},
-        {"BM_DragStep/bars:1/inView:600/repeats:5/real_time", "", "", 100},
-        {"BM_DragStep/bars:0/inView:50000/repeats:5/real_time", "", "", 100},
-        {"BM_DragStep/bars:0/inView:600/repeats:5/real_time", "", "", 100},
     });
+    // Every zoom or pan step, at every density and size: under 30 ms.
+    for (const char* step : {"BM_WheelZoomStep", "BM_DragStep"}) {
+        for (const int bars : {1, 0}) {
+            for (const int inView : {50000, 5000, 1500, 600, 150}) {
+                for (const int screen : {0, 1}) {
+                    comparisons.push_back(
+                        {QString("%1/bars:%2/inView:%3/screen:%4/repeats:5/real_time")
+                             .arg(step)
+                             .arg(bars)
+                             .arg(inView)
+                             .arg(screen)
+                             .toStdString(),
+                         "", "", 30});
+                }
+            }
+        }
+    }
+    tarvolin::bench::ComparisonReporter reporter(std::move(comparisons));
     benchmark::RunSpecifiedBenchmarks(&reporter);
     return 0;
 }

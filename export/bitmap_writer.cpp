@@ -4,12 +4,12 @@
 
 namespace tarvolin {
 
-std::string WriteBitmapFile(const QImage& image, const std::string& path) {
+std::string WritePictureFile(const QImage& image, const std::string& path, const char* format) {
     QSaveFile file(QString::fromStdString(path));
     if (!file.open(QIODevice::WriteOnly)) {
         return file.errorString().toStdString();
     }
-    if (!image.save(&file, "BMP")) {
+    if (!image.save(&file, format)) {
         file.cancelWriting();
         return file.error() != QFileDevice::NoError ? file.errorString().toStdString()
                                                     : "the picture could not be encoded";
@@ -18,6 +18,10 @@ std::string WriteBitmapFile(const QImage& image, const std::string& path) {
         return file.errorString().toStdString();
     }
     return {};
+}
+
+std::string WriteBitmapFile(const QImage& image, const std::string& path) {
+    return WritePictureFile(image, path, "BMP");
 }
 
 } // namespace tarvolin

@@ -136,6 +136,20 @@ void ChannelChart::ShowCursorAt(int slot, bool repaint) {
     }
 }
 
+void ChannelChart::BringCursorIntoView() {
+    const std::optional<double> key = CursorKey();
+    const QCPRange view = xAxis->range();
+    if (!key || view.contains(*key)) {
+        return;
+    }
+    const double lowest = 0.5;
+    const double highest = static_cast<double>(points_.size()) + 0.5;
+    const double lower =
+        std::clamp(*key - view.size() / 2, lowest, std::max(lowest, highest - view.size()));
+    xAxis->setRange(lower, lower + view.size());
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
 std::optional<double> ChannelChart::CursorKey() const {
     if (!cursor_->visible()) {
         return std::nullopt;
@@ -246,6 +260,13 @@ QString ChannelChart::PointText(const QPoint& position) const {
 }
 
 bool ChannelChart::event(QEvent* event) {
+    if (event->type() == QEvent::Show || event->type() == QEvent::ScreenChangeInternal) {
+        // Drawn at the screen's own resolution, so that the chart stays sharp when scaled.
+        if (bufferDevicePixelRatio() != devicePixelRatioF()) {
+            setBufferDevicePixelRatio(devicePixelRatioF());
+            replot(QCustomPlot::rpQueuedReplot);
+        }
+    }
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         const QString text = PointText(help->pos());

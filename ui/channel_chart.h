@@ -40,6 +40,9 @@ class ChannelChart : public QCustomPlot {
     // Marks the point of the record in this slot of the table; no mark for a slot not charted.
     // Without repaint the mark moves with the next repaint.
     void ShowCursorAt(int slot, bool repaint = true);
+    // A zoomed view that does not show the cursor moves, at its zoom, to have it in the middle
+    // (or as near as the ends of the data allow).
+    void BringCursorIntoView();
     // The key (1..n) the cursor stands at, if it is shown.
     std::optional<double> CursorKey() const;
 

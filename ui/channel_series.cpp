@@ -115,10 +115,21 @@ void ChannelSeries::DrawLine(QCPPainter* painter, int firstKey, int lastKey) con
         line.push_back({mKeyAxis->coordToPixel(key),
                         mValueAxis->coordToPixel(values_[static_cast<std::size_t>(key - 1)])});
     }
-    applyDefaultAntialiasingHint(painter);
-    painter->setPen(mPen);
     painter->setBrush(Qt::NoBrush);
-    // One path: a wide pen stroked segment by segment costs far more.
+    // A smoothed pen wider than a screen pixel is stroked as an outline, at a cost that grows
+    // with the points and the area they cover: hundreds of noisy values take tens of
+    // milliseconds. A dense line is drawn as a sharp trace one screen pixel wide instead, which
+    // the painter draws at a fraction of the cost, as the columns of a denser one are drawn.
+    if (lastKey - firstKey < kMostPointsOfAWideLine) {
+        applyDefaultAntialiasingHint(painter);
+        painter->setPen(mPen);
+    } else {
+        painter->setAntialiasing(false);
+        QPen trace(mPen.color(), 1);
+        trace.setCosmetic(true);
+        painter->setPen(trace);
+    }
+    // One path: a pen stroked segment by segment costs far more.
     painter->drawPolyline(line);
 }
 

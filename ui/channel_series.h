@@ -12,6 +12,9 @@ namespace tarvolin {
 class ChannelSeries : public QCPAbstractPlottable {
   public:
     static constexpr double kBarWidth = 0.8;
+    // A line through more points than this is drawn as a sharp trace one screen pixel wide, not
+    // with the series' own smoothed pen, so that every zoom or pan step stays quick.
+    static constexpr int kMostPointsOfAWideLine = 200;
 
     ChannelSeries(QCPAxis* keyAxis, QCPAxis* valueAxis);
 

@@ -2,6 +2,7 @@
 
 #include "core/channels.h"
 #include "core/time_text.h"
+#include "ui/anchored_placement.h"
 #include "ui/channel_chart.h"
 #include "ui/chart_export.h"
 #include "ui/widget_style.h"
@@ -26,7 +27,8 @@ QString PrintableCallSigns(const std::string& callSigns) {
 
 } // namespace
 
-ChartView::ChartView(QWidget* client, const UiSeams& seams, char separator)
+ChartView::ChartView(QWidget* client, AnchoredPlacement& placement, const UiSeams& seams,
+                     char separator)
     : QObject(client), seams_(seams),
       timeSpanLabel_(Label(client, TwipsRect(120, 1440, 5295, 255))),
       callSignsLabel_(Label(client, TwipsRect(5520, 1440, 1935, 255))),
@@ -68,12 +70,24 @@ ChartView::ChartView(QWidget* client, const UiSeams& seams, char separator)
     connect(barsCheckBox_, &QCheckBox::clicked, this,
             [this] { chart_->SetBarChart(barsCheckBox_->isChecked()); });
 
+    placement.Add(timeSpanLabel_, Anchor::Left | Anchor::Top);
+    placement.Add(callSignsLabel_, Anchor::Left | Anchor::Top | Anchor::Right);
+    placement.Add(chartGroup_, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
+    auto* inFrame = new AnchoredPlacement(chartGroup_);
+    inFrame->Add(chart_, Anchor::Left | Anchor::Top | Anchor::Right | Anchor::Bottom);
+    inFrame->Add(barsCheckBox_, Anchor::Right | Anchor::Bottom);
+    connect(inFrame, &AnchoredPlacement::Placed, this, &ChartView::PlaceReceptionTime);
+
     saveChartAction_->setObjectName("saveChartAction");
     connect(saveChartAction_, &QAction::triggered, this, &ChartView::SaveChart);
 }
 
 QWidget* ChartView::BarsCheckBox() const {
     return barsCheckBox_;
+}
+
+int ChartView::FrameHeight() const {
+    return chartGroup_->height();
 }
 
 void ChartView::Draw(const RecordTable& records, int channel, bool keepZoom) {
@@ -90,6 +104,10 @@ void ChartView::Draw(const RecordTable& records, int channel, bool keepZoom) {
 
 void ChartView::ShowCursorAt(int slot, bool repaint) {
     chart_->ShowCursorAt(slot, repaint);
+}
+
+void ChartView::BringCursorIntoView() {
+    chart_->BringCursorIntoView();
 }
 
 void ChartView::ShowTimeSpan() {
@@ -127,11 +145,16 @@ void ChartView::ShowCallSigns(const std::string& callSigns) {
 
 void ChartView::ShowReceptionTime(const QString& text) {
     receptionTimeLabel_->setText(text);
-    // As wide as its text, so that the frame's line is broken only there; none when empty.
-    const QRect place = receptionTimeLabel_->geometry();
-    const int width = receptionTimeLabel_->sizeHint().width();
-    receptionTimeLabel_->setGeometry(place.right() - width + 1, place.top(), width, place.height());
+    PlaceReceptionTime();
     receptionTimeLabel_->setVisible(!text.isEmpty());
+}
+
+void ChartView::PlaceReceptionTime() {
+    // As wide as its text, so that the frame's line is broken only there, ending where the
+    // chart ends.
+    const QRect chartPlace = chart_->geometry();
+    const int width = receptionTimeLabel_->sizeHint().width();
+    receptionTimeLabel_->setGeometry(chartPlace.right() - width + 1, 0, width, chartPlace.top());
 }
 
 void ChartView::SetBarsCheckBoxShown(bool shown) {

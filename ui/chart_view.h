@@ -16,24 +16,29 @@ class QWidget;
 
 namespace tarvolin {
 
+class AnchoredPlacement;
 class ChannelChart;
 
 // The chart of the chosen channel in its frame, with the bars-or-line box, the line above it
 // (the data's time span and the call signs of the last frame) and, at the frame's top right,
-// when the record on view was received. File > Save Chart writes it as a picture.
+// when the record on view was received. File > Save Chart writes it as a picture. The frame takes
+// the room the window gains.
 class ChartView : public QObject {
     Q_OBJECT
 
   public:
-    ChartView(QWidget* client, const UiSeams& seams, char separator);
+    ChartView(QWidget* client, AnchoredPlacement& placement, const UiSeams& seams, char separator);
 
     QAction* SaveChartAction() const { return saveChartAction_; }
     ChannelChart* Chart() const { return chart_; }
     QWidget* BarsCheckBox() const;
+    int FrameHeight() const;
 
     // Charts the channel over the records; see ChannelChart::Draw for keepZoom.
     void Draw(const RecordTable& records, int channel, bool keepZoom = false);
     void ShowCursorAt(int slot, bool repaint = true);
+    // A zoomed chart moves to show the cursor.
+    void BringCursorIntoView();
     // The time span of the charted points; none when there are none.
     void ShowTimeSpan();
     // The time span grown by the records from slot on, ahead of the chart's next redraw (a
@@ -51,6 +56,7 @@ class ChartView : public QObject {
 
   private:
     void ShowTimeSpan(std::int64_t first, std::int64_t last);
+    void PlaceReceptionTime();
 
     const UiSeams& seams_;
     QLabel* timeSpanLabel_;

@@ -1,26 +1,32 @@
 // View > Go to Record: a record number or a time, and the record nearest to it.
 #include "ui/go_to_record.h"
 
-#include "core/mission_time.h"
-#include "ui/record_scroll_bar.h"
-
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 
 namespace tarvolin {
 namespace {
 
 constexpr std::int64_t kSecondsPerDay = std::int64_t{24} * 60 * 60;
 
-std::optional<std::int64_t> SecondsOfDay(int hour, int minute, int second) {
-    if (hour > 23 || minute > 59 || second > 59) {
+// The parts of a time as typed; the seconds may be left out.
+struct TypedTime {
+    int hour = 0;
+    int minute = 0;
+    QString second; // empty when left out
+};
+
+std::optional<std::int64_t> SecondsOfDay(const TypedTime& time) {
+    const int second = time.second.isEmpty() ? 0 : time.second.toInt();
+    if (time.hour > 23 || time.minute > 59 || second > 59) {
         return std::nullopt;
     }
-    return hour * 3600 + minute * 60 + second;
+    return time.hour * 3600 + time.minute * 60 + second;
 }
 
 std::optional<std::int64_t> DaysSinceMissionEpoch(int day, int month, int year) {
@@ -48,44 +54,84 @@ std::int32_t NearestSlot(const RecordTable& records, std::int64_t time) {
     return nearest;
 }
 
+TypedTime TimeAt(const QRegularExpressionMatch& match, int first) {
+    return {match.captured(first).toInt(), match.captured(first + 1).toInt(),
+            match.captured(first + 2)};
+}
+
+QString TimeText(const TypedTime& time) {
+    QString text =
+        QString("%1:%2").arg(time.hour, 2, 10, QChar('0')).arg(time.minute, 2, 10, QChar('0'));
+    return time.second.isEmpty() ? text : text + ":" + time.second;
+}
+
+GoToTarget Problem(const QString& problem) {
+    return {0, problem};
+}
+
+// The record nearest to a date and time, or what is wrong with them.
+GoToTarget AtDateAndTime(const RecordTable& records, int day, int month, int year,
+                         const TypedTime& time, const QString& dateText) {
+    const auto days = DaysSinceMissionEpoch(day, month, year);
+    if (!days) {
+        return Problem(QString("There is no day %1.").arg(dateText));
+    }
+    const auto seconds = SecondsOfDay(time);
+    if (!seconds) {
+        return Problem(QString("%1 is no time of day (00:00 to 23:59:59).").arg(TimeText(time)));
+    }
+    return {NearestSlot(records, *days * kSecondsPerDay + *seconds), {}};
+}
+
 } // namespace
 
-std::optional<std::int32_t> GoToSlot(const RecordTable& records, const QString& input,
-                                     std::int32_t slotOnView) {
+QString GoToForms(std::int32_t recordCount) {
+    // In lines of their own, so that no form is broken in its middle.
+    return QString("a record number (1 to %1)\nor a time in UTC: 10.03.2018 12:26[:40],\n"
+                   "2018-03-10 12:26[:40] or 12:26[:40] on the day on view")
+        .arg(recordCount);
+}
+
+GoToTarget GoToSlot(const RecordTable& records, const QString& input, std::int32_t slotOnView) {
     const std::int32_t count = records.RecordCount();
     if (count == 0) {
-        return std::nullopt;
+        return Problem("There are no records.");
     }
     const QString text = input.trimmed();
     static const QRegularExpression kNumber(R"(^[0-9]+$)");
     static const QRegularExpression kDateTime(
-        R"(^([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{4}) +([0-9]{1,2}):([0-9]{2}):([0-9]{2})$)");
-    static const QRegularExpression kTimeOfDay(R"(^([0-9]{1,2}):([0-9]{2}):([0-9]{2})$)");
+        R"(^(([0-9]{1,2})\.([0-9]{1,2})\.([0-9]{4})) +([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$)");
+    static const QRegularExpression kIsoDateTime(
+        R"(^(([0-9]{4})-([0-9]{2})-([0-9]{2}))[ T]([0-9]{2}):([0-9]{2})(?::([0-9]{2}))?Z?$)");
+    static const QRegularExpression kTimeOfDay(R"(^([0-9]{1,2}):([0-9]{2})(?::([0-9]{2}))?$)");
     if (kNumber.match(text).hasMatch()) {
         bool fits = false;
         const qlonglong wanted = text.toLongLong(&fits);
-        return fits ? static_cast<std::int32_t>(std::clamp<qlonglong>(wanted, 1, count)) : count;
+        return {fits ? static_cast<std::int32_t>(std::clamp<qlonglong>(wanted, 1, count)) : count,
+                {}};
     }
     if (const QRegularExpressionMatch match = kDateTime.match(text); match.hasMatch()) {
-        const auto days = DaysSinceMissionEpoch(
-            match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
-        const auto seconds = SecondsOfDay(match.captured(4).toInt(), match.captured(5).toInt(),
-                                          match.captured(6).toInt());
-        if (!days || !seconds) {
-            return std::nullopt;
-        }
-        return NearestSlot(records, *days * kSecondsPerDay + *seconds);
+        return AtDateAndTime(records, match.captured(2).toInt(), match.captured(3).toInt(),
+                             match.captured(4).toInt(), TimeAt(match, 5), match.captured(1));
+    }
+    if (const QRegularExpressionMatch match = kIsoDateTime.match(text); match.hasMatch()) {
+        return AtDateAndTime(records, match.captured(4).toInt(), match.captured(3).toInt(),
+                             match.captured(2).toInt(), TimeAt(match, 5), match.captured(1));
     }
     if (const QRegularExpressionMatch match = kTimeOfDay.match(text); match.hasMatch()) {
-        const auto seconds = SecondsOfDay(match.captured(1).toInt(), match.captured(2).toInt(),
-                                          match.captured(3).toInt());
+        const TypedTime time = TimeAt(match, 1);
+        const auto seconds = SecondsOfDay(time);
         if (!seconds) {
-            return std::nullopt;
+            return Problem(
+                QString("%1 is no time of day (00:00 to 23:59:59).").arg(TimeText(time)));
         }
         const std::int64_t onView = records.Slot(std::clamp(slotOnView, 1, count)).time;
-        return NearestSlot(records, onView - onView % kSecondsPerDay + *seconds);
+        // The day on view; times before 2000 count their days back from it.
+        const std::int64_t dayStart =
+            onView - ((onView % kSecondsPerDay) + kSecondsPerDay) % kSecondsPerDay;
+        return {NearestSlot(records, dayStart + *seconds), {}};
     }
-    return std::nullopt;
+    return Problem("Type " + GoToForms(count) + ".");
 }
 
 } // namespace tarvolin

@@ -19,6 +19,10 @@ constexpr const char* kDisclaimer =
     "CONTRACT, NEGLIGENCE OR OTHER TORTIOUS ACTION, ARISING OUT OF OR IN CONNECTION WITH THE USE "
     "OR PERFORMANCE OF THIS SOFTWARE.";
 
+constexpr const char* kLicenceNote =
+    "This program links QCustomPlot, which is under the GNU General Public License version 3, "
+    "and is therefore distributed under the terms of the GPL-3.";
+
 QFont InfoFont(const char* family, double points, bool bold = false, bool underline = false) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
@@ -64,8 +68,8 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
              InfoFont("Sans Serif", 13.5));
     AddLabel(this, "authorLabel", "Written by the Tarvolin ground-station team", 120, 600, 3615,
              255, standard);
-    AddLabel(this, "copyrightLabel", "(c) 2018 QR5TV, all rights reserved", 120, 840, 3255, 255,
-             standard);
+    AddLabel(this, "copyrightLabel", "(c) 2018 QR5TV, code under the ISC licence", 120, 840, 3255,
+             255, standard);
     AddLabel(this, "callSignLabel", "QR5TV", 120, 1080, 735, 255,
              InfoFont("Sans Serif", 8.25, true));
 
@@ -106,7 +110,16 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     disclaimerLabel_->setMinimumWidth(0);
     disclaimerLabel_->resize(Px(8895),
                              std::max(Px(1095), disclaimerLabel_->heightForWidth(Px(8895))));
-    setFixedSize(Px(9105), std::max(Px(4455), disclaimerLabel_->geometry().bottom() + Px(120)));
+    // The programs as built link a library under the GPL-3, which then covers the whole.
+    QLabel* licence = AddLabel(this, "licenceLabel", kLicenceNote, 120, 0, 8895, 255,
+                               InfoFont("Arial", 8.25), QColor(128, 128, 128));
+    licence->setWordWrap(true);
+    licence->setMinimumWidth(0);
+    licence->setGeometry(disclaimerLabel_->x(),
+                         disclaimerLabel_->y() + disclaimerLabel_->heightForWidth(Px(8895)) +
+                             licence->fontMetrics().height() / 2,
+                         Px(8895), licence->heightForWidth(Px(8895)));
+    setFixedSize(Px(9105), std::max(Px(4455), licence->geometry().bottom() + Px(120)));
 
     if (owner) {
         move(owner->geometry().center() - rect().center());

@@ -7,8 +7,11 @@
 
 #include <QAction>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
+
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -100,7 +103,10 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
         // Not recorded: the exports are still named after the session, in the home folder.
         options.logPath = QDir::home().filePath(name).toStdString();
     } else {
-        options.recordingPath = FreeRecordingPath(source.recordingFolder, name).toStdString();
+        const QString recording = FreeRecordingPath(source.recordingFolder, name);
+        options.recordingPath = recording.toStdString();
+        // Only a file this start creates may be removed again, never one that was there.
+        createdRecording_ = QFileInfo::exists(recording) ? QString() : recording;
     }
     options.decode.mergeDuplicates = mergeDuplicates;
     service_ = std::make_unique<LiveService>(state_, options);
@@ -122,6 +128,7 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
     std::string error;
     if (!service_->Start(error)) {
         service_.reset();
+        RemoveEmptyRecording();
         emit Status(QString::fromStdString("the live reception could not start: " + error));
         return false;
     }
@@ -179,6 +186,11 @@ void LiveView::End(const std::string& error, const LiveService& service) {
     const std::string& path = state_.currentLogPath;
     std::string status = error.empty() ? "live reception ended" : "live reception ended: " + error;
     status += ", " + std::to_string(state_.records.RecordCount()) + " records";
+    const bool removed = RemoveEmptyRecording();
+    if (removed) {
+        state_.selectedFiles.clear(); // nothing to open again
+        status += ", nothing recorded";
+    }
     const bool recorded = !state_.selectedFiles.empty();
     if (recorded) {
         status += ", recorded in " + path;
@@ -191,6 +203,12 @@ void LiveView::End(const std::string& error, const LiveService& service) {
     }
     sinceCommandMessage_.invalidate();
     emit Ended(status, path, recorded);
+}
+
+bool LiveView::RemoveEmptyRecording() {
+    const QString path = std::exchange(createdRecording_, {});
+    const QFileInfo recording(path);
+    return !path.isEmpty() && recording.isFile() && recording.size() == 0 && QFile::remove(path);
 }
 
 void LiveView::SetForwarder(FrameForwarder* forwarder) {

@@ -23,10 +23,11 @@ namespace tarvolin {
 
 struct LinkStatus;
 
-// File > Receive Live: a live session in the window. New records are announced at most every
-// few milliseconds (the record view follows them) and the chart is due a few times a second; the
-// status line has the session's counts and link state, except for a while after a command
-// reported there.
+// File > Receive Live: a live session in the window. A recording that stays empty (the
+// connection never came, or brought no frame) is removed when the session ends. New records are
+// announced at most every few milliseconds (the record view follows them) and the chart is due a
+// few times a second; the status line has the session's counts and link state, except for a while
+// after a command reported there.
 class LiveView : public QObject {
     Q_OBJECT
 
@@ -76,6 +77,9 @@ class LiveView : public QObject {
     void Ended(const std::string& status, const std::string& recordingPath, bool recorded);
 
   private:
+    // Removes the recording this start created while it is still empty: a session that never
+    // received a frame leaves no file behind. True when it did.
+    bool RemoveEmptyRecording();
     void OnArrived();
     void Refresh();
     void End(const std::string& error, const LiveService& service);
@@ -84,6 +88,7 @@ class LiveView : public QObject {
     const UiSeams& seams_;
     QWidget* window_;
     std::unique_ptr<LiveService> service_;
+    QString createdRecording_; // the recording, when the session's start created it
     LiveSettings settings_;
     bool settingsRead_ = false;
     std::string linkText_;

@@ -90,8 +90,12 @@ void LoadJob::Run(std::vector<std::string> paths, LoadOptions options, bool coll
         }
         return !aborted_;
     };
-    options.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult&) {
-        LogRead log{path, stats, {}};
+    options.afterLog = [&](const std::string& path, const LogStats& stats,
+                           const LogReadResult& read) {
+        LogRead log{path, stats, {}, {}};
+        if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
+            log.noFrames = NoFramesText(read);
+        }
         const std::int32_t count = state_.records.RecordCount();
         log.newRecords.reserve(static_cast<std::size_t>(count - recordsHandedOver_));
         for (std::int32_t slot = recordsHandedOver_ + 1; slot <= count; ++slot) {

@@ -23,6 +23,7 @@ struct LogRead {
     std::string path;
     LogStats stats;
     std::vector<TlmRecord> newRecords; // stored by this log, in table order
+    std::string noFrames;              // "no frames found" and why, when the log held none
 };
 
 // What a whole load came to.

@@ -46,6 +46,17 @@ std::string DroppedRecordsText(const std::vector<DroppedRecords>& dropped) {
     return std::to_string(total) + " records dropped, " + limit + ": " + perLog;
 }
 
+std::string LogsWithoutFramesText(const std::vector<LogWithoutFrames>& logs) {
+    if (logs.size() == 1) {
+        return logs.front().path + ": " + logs.front().text;
+    }
+    std::string names;
+    for (const LogWithoutFrames& log : logs) {
+        names += (names.empty() ? "" : ", ") + FileName(log.path);
+    }
+    return "no frames found in " + std::to_string(logs.size()) + " logs: " + names;
+}
+
 QString LoadedLogsText(const QStringList& paths, int records, const QFontMetrics& metrics,
                        int width) {
     if (paths.isEmpty()) {

@@ -25,6 +25,16 @@ struct DroppedRecords {
 // "N records dropped, the table holds at most 50000: a.kss 10030, b.kss 20010".
 std::string DroppedRecordsText(const std::vector<DroppedRecords>& dropped);
 
+// A log in which no frame was found, and why ("no frames found", as the tool says it).
+struct LogWithoutFrames {
+    std::string path;
+    std::string text;
+};
+
+// For one log "PATH: no frames found" (and why); for several,
+// "no frames found in 2 logs: a.png, b.txt".
+std::string LogsWithoutFramesText(const std::vector<LogWithoutFrames>& logs);
+
 // What merging duplicates left out: "58 duplicate records and 2 frames left out", followed by
 // "; 3 records share a time with other values (kept)" when some did.
 std::string MergedDuplicatesText(const LogStats& stats);

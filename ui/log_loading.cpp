@@ -79,6 +79,7 @@ bool LogLoading::Open(const QStringList& paths, bool collectFrames) {
     bytesBeforeLog_ = 0;
     logBytes_ = 0;
     dropped_.clear();
+    withoutFrames_.clear();
     callSigns_.clear(); // the call signs of this load's frames only
     // The job first: whatever the window does while the load is announced sees it running.
     job_->Start(std::move(logs), merging_, collectFrames);
@@ -113,6 +114,9 @@ void LogLoading::OnLogFinished(const LogRead& log) {
     if (log.stats.recordsDropped > 0) {
         dropped_.push_back({log.path, log.stats.recordsDropped});
     }
+    if (!log.noFrames.empty()) {
+        withoutFrames_.push_back({log.path, log.noFrames});
+    }
     // The call signs change frame by frame: they are shown once the log has been read.
     if (log.stats.lastCallSigns) {
         callSigns_.assign(CallSignsText(*log.stats.lastCallSigns));
@@ -139,14 +143,20 @@ void LogLoading::OnFinished(const LoadOutcome& outcome) {
             status = path + ": reading cancelled after this log, " + read;
         }
     }
-    if (!dropped_.empty()) {
-        const std::string dropped = DroppedRecordsText(dropped_);
+    const auto add = [&status, &path](const std::string& text, const std::string& about) {
         if (status.empty()) {
-            status = dropped;
-            path = dropped_.size() == 1 ? dropped_.front().path : std::string();
+            status = text;
+            path = about;
         } else {
-            status += "; " + dropped;
+            status += "; " + text;
         }
+    };
+    if (!dropped_.empty()) {
+        add(DroppedRecordsText(dropped_), dropped_.size() == 1 ? dropped_.front().path : "");
+    }
+    if (!withoutFrames_.empty()) {
+        add(LogsWithoutFramesText(withoutFrames_),
+            withoutFrames_.size() == 1 ? withoutFrames_.front().path : "");
     }
     if (status.empty() && merging_) {
         status = MergedDuplicatesText(report.stats);

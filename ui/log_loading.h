@@ -70,13 +70,14 @@ class LogLoading : public QObject {
     QAction* openAction_;
     QAction* mergeAction_;
     // The load in hand: its logs, those read so far, bytes of the logs before the one in hand,
-    // and the records each log could not store.
+    // the records each log could not store, and the logs without a frame.
     int logCount_ = 0;
     bool merging_ = false;
     QStringList logsRead_;
     std::uint64_t bytesBeforeLog_ = 0;
     std::uint64_t logBytes_ = 0;
     std::vector<DroppedRecords> dropped_;
+    std::vector<LogWithoutFrames> withoutFrames_;
     std::string callSigns_;
 };
 

@@ -1,6 +1,7 @@
 #include "ui/main_window.h"
 
 #include "platform/decimal_separator.h"
+#include "ui/anchored_placement.h"
 #include "ui/chart_view.h"
 #include "ui/file_exports.h"
 #include "ui/forwarding_controller.h"
@@ -23,10 +24,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QLabel>
-#include <QLayout>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScreen>
 
 namespace tarvolin {
@@ -34,6 +35,22 @@ namespace {
 
 // The counter's widest text: that of a full table.
 const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
+const QString kGeometryKey = "window/geometry";
+
+// The client area as laid out: the window's size at first start.
+// What is loaded: the right half of the menu bar.
+QRect PlaceOfLoadedLogs(const QSize& menuBar) {
+    return {menuBar.width() / 2, 0, menuBar.width() - menuBar.width() / 2, menuBar.height()};
+}
+
+class ClientArea : public QWidget {
+  public:
+    explicit ClientArea(QWidget* parent) : QWidget(parent) {
+        setObjectName("clientArea");
+        resize(Px(10305), Px(6675));
+    }
+    QSize sizeHint() const override { return {Px(10305), Px(6675)}; }
+};
 
 Config ReadWindowConfig(const QString& programFolder) {
     Config config;
@@ -49,17 +66,14 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
       config_(ReadWindowConfig(seams_.programFolder)), separator_(SystemDecimalSeparator()) {
     setWindowTitle("Tarvolin Telemetry Decoder (QR5TV) ");
     setWindowIcon(SatelliteIcon());
-    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     setFont(SansFont(8.25));
     setAcceptDrops(true);
 
-    auto* client = new QWidget(this);
-    client->setObjectName("clientArea");
-    client->setFixedSize(Px(10305), Px(6675));
+    auto* client = new ClientArea(this);
     setCentralWidget(client);
-    panel_ = new RecordPanel(client, separator_);
-    chart_ = new ChartView(client, seams_, separator_);
+    placement_ = new AnchoredPlacement(client);
+    panel_ = new RecordPanel(client, *placement_, separator_);
+    chart_ = new ChartView(client, *placement_, seams_, separator_);
     BuildStatusRow(client);
     exports_ = new FileExports(
         state_, separator_, [this] { return panel_->Texts(); }, this);
@@ -69,11 +83,60 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
     live_ = new LiveView(state_, seams_, this);
     BuildMenus();
     ConnectParts();
-    layout()->setSizeConstraint(QLayout::SetFixedSize);
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        const QSize size = sizeHint();
-        move(screen->availableGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    // The chart gives up to a third of its height; the channels' frame as much width as their
+    // names leave.
+    client->setMinimumSize(client->width() - panel_->MostSqueeze(),
+                           client->height() - chart_->FrameHeight() / 3);
+    PlaceWindow();
+}
+
+void MainWindow::PlaceWindow() {
+    if (seams_.openSettings &&
+        restoreGeometry(seams_.openSettings()->value(kGeometryKey).toByteArray())) {
+        return;
     }
+    // The first start: the laid-out size, centred, within the screen's room.
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr) {
+        return;
+    }
+    const QRect room = screen->availableGeometry();
+    const QSize firstSize = sizeHint().boundedTo(room.size()).expandedTo(minimumSizeHint());
+    resize(firstSize);
+    move(room.center() - QPoint(firstSize.width() / 2, firstSize.height() / 2));
+    // The frame is known once the window is on the screen: the whole of it should fit too.
+    RunWhenShown(this, [this] {
+        const QScreen* shownOn = this->screen();
+        if (shownOn == nullptr || isMaximized() || isFullScreen()) {
+            return;
+        }
+        const QRect space = shownOn->availableGeometry();
+        const QRect frame = frameGeometry();
+        if (space.contains(frame)) {
+            return;
+        }
+        const QSize frameMargins = frame.size() - size();
+        resize(size().boundedTo(space.size() - frameMargins).expandedTo(minimumSizeHint()));
+        move(space.topLeft() +
+             QPoint(std::max(0, (space.width() - frameGeometry().width()) / 2),
+                    std::max(0, (space.height() - frameGeometry().height()) / 2)));
+    });
+}
+
+void MainWindow::RememberGeometry() const {
+    if (seams_.openSettings) {
+        seams_.openSettings()->setValue(kGeometryKey, saveGeometry());
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == menuBar() && event->type() == QEvent::Resize) {
+        loadedLogsLabel_->setGeometry(PlaceOfLoadedLogs(static_cast<QResizeEvent*>(event)->size()));
+        if (!loadedLogs_.isEmpty()) {
+            ShowLoadedLogs(loadedLogs_);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 MainWindow::~MainWindow() {
@@ -109,6 +172,14 @@ void MainWindow::BuildStatusRow(QWidget* client) {
     // While logs are read the progress takes the place of the counter and the scroll bar.
     loading_->Progress()->setGeometry(
         QRect(counter->geometry().topLeft(), navigator_->ScrollBar()->geometry().bottomRight()));
+    // The status line takes the width the window gains; the rest of the row keeps to its ends.
+    placement_->Add(screenshotButton_, Anchor::Left | Anchor::Bottom);
+    placement_->Add(statusLine_, Anchor::Left | Anchor::Right | Anchor::Bottom);
+    for (QWidget* atRight :
+         {static_cast<QWidget*>(counter), static_cast<QWidget*>(navigator_->ScrollBar()),
+          static_cast<QWidget*>(loading_->Progress())}) {
+        placement_->Add(atRight, Anchor::Right | Anchor::Bottom);
+    }
 
     QWidget::setTabOrder(panel_->LastChannelButton(), chart_->BarsCheckBox());
     QWidget::setTabOrder(chart_->BarsCheckBox(), screenshotButton_);
@@ -141,14 +212,16 @@ void MainWindow::BuildMenus() {
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     infoAction_->setObjectName("infoAction");
 
-    // What is loaded, at the right of the menu bar, in the room the menus leave: the menu bar
-    // lays its corner out once, so the label's width is fixed.
+    // What is loaded, in the right half of the menu bar, clear of the menus. Placed by the
+    // window, not as the menu bar's corner widget: the menu bar sizes that once, by its hint.
     loadedLogsLabel_ = new QLabel(menuBar());
     loadedLogsLabel_->setObjectName("loadedLogsLabel");
     loadedLogsLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     loadedLogsLabel_->setContentsMargins(0, 0, Px(120), 0);
-    loadedLogsLabel_->setFixedWidth(centralWidget()->width() / 2);
-    menuBar()->setCornerWidget(loadedLogsLabel_, Qt::TopRightCorner);
+    // Until the window is laid out, the menu bar is as wide as the client area.
+    loadedLogsLabel_->setGeometry(
+        PlaceOfLoadedLogs({centralWidget()->width(), menuBar()->sizeHint().height()}));
+    menuBar()->installEventFilter(this);
 }
 
 void MainWindow::ConnectParts() {
@@ -166,6 +239,7 @@ void MainWindow::ConnectParts() {
         live_->ShowStatus(); // the newer records the view no longer follows
     });
     connect(navigator_, &RecordNavigator::Message, this, say);
+    connect(navigator_, &RecordNavigator::WentTo, chart_, &ChartView::BringCursorIntoView);
     connect(screenshotButton_, &QPushButton::clicked, screenshot_, &Screenshot::Save);
     connect(screenshot_, &Screenshot::Message, this, say);
     connect(exports_, &FileExports::Message, this, say);
@@ -290,28 +364,49 @@ QImage MainWindow::ScreenshotPicture() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
+    RememberGeometry();
     loading_->Abort(); // nobody sees the rest of a load
     live_->Stop();     // the recording is closed whole
     QMainWindow::closeEvent(event);
 }
 
-void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
-    const QList<QUrl> urls = event->mimeData()->urls();
+bool MainWindow::TakesDrop(const QDropEvent& event) const {
+    const QList<QUrl> urls = event.mimeData()->urls();
     const bool allLocal =
         !urls.isEmpty() &&
         std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
-    // While logs are read the window takes no further logs.
-    if (allLocal && !loading_->Running()) {
-        event->acceptProposedAction();
+    // Logs are only ever copied: a move would let the file manager delete the user's log. While
+    // logs are read the window takes no further logs.
+    return allLocal && event.possibleActions().testFlag(Qt::CopyAction) && !loading_->Running();
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (TakesDrop(*event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    }
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (TakesDrop(*event)) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
     }
 }
 
 void MainWindow::dropEvent(QDropEvent* event) {
+    if (!TakesDrop(*event)) {
+        event->ignore();
+        return;
+    }
     QStringList paths;
     for (const QUrl& url : event->mimeData()->urls()) {
         paths.push_back(url.toLocalFile());
     }
-    event->acceptProposedAction();
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
     OpenChosenLogs(paths);
 }
 

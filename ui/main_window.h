@@ -16,6 +16,7 @@ class QPushButton;
 
 namespace tarvolin {
 
+class AnchoredPlacement;
 class ChartView;
 class FileExports;
 class ForwardingController;
@@ -70,10 +71,18 @@ class MainWindow : public QMainWindow {
 
   protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
     void dropEvent(QDropEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    // Whether a drag brings logs the window takes now, as a copy.
+    bool TakesDrop(const QDropEvent& event) const;
+    // The size and place of the last run, or at first start the laid-out size in the middle of
+    // the screen.
+    void PlaceWindow();
+    void RememberGeometry() const;
     void BuildStatusRow(QWidget* client);
     void BuildMenus();
     void ConnectParts();
@@ -105,12 +114,14 @@ class MainWindow : public QMainWindow {
     char separator_ = '.';
     ProgramState state_;
     RecordTable shown_; // the table on view: the state's, or what a load has brought so far
+    AnchoredPlacement* placement_ = nullptr;
     RecordPanel* panel_ = nullptr;
     ChartView* chart_ = nullptr;
     RecordNavigator* navigator_ = nullptr;
     StatusLine* statusLine_ = nullptr;
     QPushButton* screenshotButton_ = nullptr;
     QLabel* loadedLogsLabel_ = nullptr;
+    QStringList loadedLogs_; // what the menu bar names, while it names logs
     LogLoading* loading_ = nullptr;
     FileExports* exports_ = nullptr;
     Screenshot* screenshot_ = nullptr;

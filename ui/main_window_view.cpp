@@ -70,6 +70,7 @@ void MainWindow::RefreshAfterLoad() {
 }
 
 void MainWindow::ShowLoadedLogs(const QStringList& logs) {
+    loadedLogs_ = logs;
     loadedLogsLabel_->setText(LoadedLogsText(logs, shown_.RecordCount(),
                                              loadedLogsLabel_->fontMetrics(),
                                              loadedLogsLabel_->contentsRect().width()));
@@ -79,6 +80,7 @@ void MainWindow::ShowLoadedLogs(const QStringList& logs) {
 void MainWindow::OnLoadStarted() {
     shown_.Reset();
     panel_->ShowRecord(nullptr);
+    loadedLogs_.clear();
     loadedLogsLabel_->clear();
     loadedLogsLabel_->setToolTip({});
     navigator_->SetShown(false);
@@ -118,6 +120,7 @@ void MainWindow::OnLiveStarted(const QString& source, const QString& recordingPa
     chart_->ShowCallSigns({});
     ShowTableAnew();
     // The menu bar names the peer and the recording; the status line has the link's state.
+    loadedLogs_.clear();
     loadedLogsLabel_->setText(source);
     loadedLogsLabel_->setToolTip(recordingPath);
 }
@@ -148,6 +151,7 @@ void MainWindow::OnLiveEnded(const std::string& status, const std::string& recor
     if (recorded) {
         ShowLoadedLogs({Qs(recordingPath)});
     } else {
+        loadedLogs_.clear();
         loadedLogsLabel_->setText(
             QString("live reception ended — %1 records").arg(shown_.RecordCount()));
     }

@@ -8,6 +8,7 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QSignalBlocker>
+#include <QToolTip>
 
 namespace tarvolin {
 
@@ -25,9 +26,10 @@ RecordNavigator::RecordNavigator(QWidget* client, const RecordTable& records, co
     scrollBar_->setRange(1, 1);
     scrollBar_->setSingleStep(1);
     scrollBar_->setPageStep(1);
-    scrollBar_->setTracking(false); // the view follows the thumb once it is released
     scrollBar_->setEnabled(false);
     connect(scrollBar_, &QScrollBar::valueChanged, this, &RecordNavigator::SlotChanged);
+    connect(scrollBar_, &QScrollBar::sliderMoved, this, &RecordNavigator::ShowThumbTime);
+    connect(scrollBar_, &QScrollBar::sliderReleased, this, [] { QToolTip::hideText(); });
     goToAction_->setObjectName("goToAction");
     goToAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     connect(goToAction_, &QAction::triggered, this, &RecordNavigator::GoTo);
@@ -61,13 +63,27 @@ void RecordNavigator::Grow(std::int32_t countBefore) {
 
 void RecordNavigator::SetShown(bool shown) {
     if (!shown) {
-        scrollBarHadFocus_ = scrollBar_->hasFocus();
+        const QSignalBlocker quiet(scrollBar_); // the table is being replaced
+        scrollBar_->setValue(1);
     }
     counter_->setVisible(shown);
     scrollBar_->setVisible(shown);
-    if (shown && scrollBarHadFocus_) {
-        scrollBar_->setFocus();
+    if (shown) {
+        scrollBar_->setFocus(Qt::OtherFocusReason);
     }
+}
+
+void RecordNavigator::ShowThumbTime(int slot) {
+    if (slot < 1 || slot > records_.RecordCount()) {
+        return;
+    }
+    const QString text = QString("#%1  %2 UTC")
+                             .arg(slot)
+                             .arg(QString::fromStdString(RecordTimeText(records_.Slot(slot).time)));
+    // Above the thumb, clear of the mouse that holds it.
+    const QRect thumb = scrollBar_->ThumbRect();
+    const QPoint above(thumb.center().x(), -2 * scrollBar_->fontMetrics().height());
+    QToolTip::showText(scrollBar_->mapToGlobal(above), text, scrollBar_);
 }
 
 void RecordNavigator::GoTo() {
@@ -77,25 +93,21 @@ void RecordNavigator::GoTo() {
         return;
     }
     const std::int32_t slotOnView = std::clamp(scrollBar_->value(), 1, count);
-    const std::optional<QString> answer = seams_.askText(
-        scrollBar_->window(), "Go to Record",
-        QString("Record number (1 to %1) or time (dd.mm.yyyy hh:mm:ss, or hh:mm:ss on the day "
-                "on view):")
-            .arg(count),
-        QString::fromStdString(RecordTimeText(records_.Slot(slotOnView).time)));
+    const std::optional<QString> answer =
+        seams_.askText(scrollBar_->window(), "Go to Record", "Go to " + GoToForms(count) + ":",
+                       QString::fromStdString(RecordTimeText(records_.Slot(slotOnView).time)),
+                       [this, slotOnView](const QString& typed) {
+                           return GoToSlot(records_, typed, slotOnView).problem;
+                       });
     if (!answer) {
         return;
     }
-    const std::optional<std::int32_t> slot = GoToSlot(records_, *answer, slotOnView);
-    if (!slot) {
-        emit Message(
-            QString("\"%1\" is neither a record number nor a time like 10.03.2018 12:26:40")
-                .arg(*answer)
-                .toStdString(),
-            {});
-        return;
+    const GoToTarget target = GoToSlot(records_, *answer, slotOnView);
+    if (target.slot == 0) {
+        return; // the question took no answer with a problem
     }
-    scrollBar_->setValue(*slot);
+    scrollBar_->setValue(target.slot);
+    emit WentTo(target.slot);
 }
 
 } // namespace tarvolin

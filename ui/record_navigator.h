@@ -17,7 +17,8 @@ namespace tarvolin {
 class RecordScrollBar;
 
 // Which record is on view: the counter ("#1 / 58"), the scroll bar that steps through the
-// records, and View > Go to Record.
+// records (the view follows its thumb, whose tool tip gives the record's time), and View > Go
+// to Record.
 class RecordNavigator : public QObject {
     Q_OBJECT
 
@@ -38,21 +39,26 @@ class RecordNavigator : public QObject {
     // The table grew while it is watched: the view follows the newest record while it shows the
     // last one shown before and the thumb is not held; a user who scrolled away stays put.
     void Grow(std::int32_t countBefore);
-    // While logs are read the load's progress takes the place of the counter and scroll bar.
+    // While logs are read the load's progress takes the place of the counter and scroll bar;
+    // once they are shown again the scroll bar has the keyboard, at the first record of the
+    // new table.
     void SetShown(bool shown);
     void GoTo();
 
   signals:
     void SlotChanged(int slot);
+    // Go to Record chose this slot (also when it was on view already).
+    void WentTo(int slot);
     void Message(const std::string& text, const std::string& path);
 
   private:
+    void ShowThumbTime(int slot);
+
     const RecordTable& records_;
     const UiSeams& seams_;
     QLineEdit* counter_;
     RecordScrollBar* scrollBar_;
     QAction* goToAction_;
-    bool scrollBarHadFocus_ = false;
 };
 
 } // namespace tarvolin

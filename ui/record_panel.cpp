@@ -1,14 +1,18 @@
 #include "ui/record_panel.h"
 
 #include "core/time_text.h"
+#include "ui/anchored_placement.h"
 #include "ui/text_fit.h"
 #include "ui/widget_style.h"
 
 #include <QButtonGroup>
+#include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+
+#include <algorithm>
 
 namespace tarvolin {
 namespace {
@@ -18,6 +22,8 @@ const QColor kHighlight(255, 255, 192);
 // narrower font than the platform's, so all nine boxes take the largest font it fits.
 const QString kWidestValue = "-8888.88";
 constexpr double kSmallestValuePoints = 6.0;
+// Pixels kept between a channel's unit and the next channel's name in a narrow window.
+constexpr int kNarrowestColumnGap = 4;
 
 void SetBoxColour(QLineEdit* box, const QColor& colour) {
     QPalette palette = box->palette();
@@ -27,7 +33,7 @@ void SetBoxColour(QLineEdit* box, const QColor& colour) {
 
 } // namespace
 
-RecordPanel::RecordPanel(QWidget* client, char separator)
+RecordPanel::RecordPanel(QWidget* client, AnchoredPlacement& placement, char separator)
     : QObject(client), recordGroup_(new QGroupBox("Whole Orbit Data", client)),
       recordTimeLabel_(Label(client, TwipsRect(7680, 1440, 2415, 255))), separator_(separator) {
     recordGroup_->setObjectName("recordGroup");
@@ -57,7 +63,14 @@ RecordPanel::RecordPanel(QWidget* client, char separator)
         unit->setFont(SansFont(8.25));
         unit->setText(Qs(channel.unit));
         unitLabels_[index] = unit;
+        buttonPlaces_[index] = button->geometry();
+        boxPlaces_[index] = box->geometry();
+        unitPlaces_[index] = unit->geometry();
     }
+    laidOutWidth_ = recordGroup_->width();
+    recordGroup_->installEventFilter(this);
+    placement.Add(recordGroup_, Anchor::Left | Anchor::Top | Anchor::Right);
+    placement.Add(recordTimeLabel_, Anchor::Top | Anchor::Right);
     connect(channelButtonGroup, &QButtonGroup::idClicked, this, &RecordPanel::ChannelChosen);
     recordTimeLabel_->setObjectName("recordTimeLabel");
     recordTimeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -70,6 +83,41 @@ void RecordPanel::FitValueFont() {
                     LineEditTextRoom(valueBoxes_.front()), kSmallestValuePoints);
     for (QLineEdit* box : valueBoxes_) {
         box->setFont(valueFont);
+    }
+}
+
+bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == recordGroup_ && event->type() == QEvent::Resize) {
+        Squeeze(std::max(0, laidOutWidth_ - recordGroup_->width()));
+    }
+    return false;
+}
+
+int RecordPanel::MostSqueeze() const {
+    int widestName = 0;
+    for (const QRadioButton* button : channelButtons_) {
+        widestName = std::max(widestName, button->sizeHint().width());
+    }
+    const int columnGap =
+        buttonPlaces_[1].left() - unitPlaces_[0].right() - 1 - kNarrowestColumnGap;
+    const int nameRoom = std::max(0, buttonPlaces_[0].width() - widestName);
+    return 2 * std::max(0, columnGap) + 3 * nameRoom;
+}
+
+void RecordPanel::Squeeze(int pixels) {
+    // The three columns move closer (the two gaps between them give way first), then each
+    // column's name gets narrower and the box and unit follow it.
+    const int columnGap =
+        std::max(0, buttonPlaces_[1].left() - unitPlaces_[0].right() - 1 - kNarrowestColumnGap);
+    const int closer = std::min(pixels / 2, columnGap);
+    const int narrower = (pixels - 2 * closer + 2) / 3;
+    for (int i = 0; i < kChannelCount; ++i) {
+        const auto index = static_cast<std::size_t>(i);
+        const int shift = (i % 3) * (closer + narrower);
+        channelButtons_[index]->setGeometry(
+            buttonPlaces_[index].adjusted(-shift, 0, -shift - narrower, 0));
+        valueBoxes_[index]->setGeometry(boxPlaces_[index].translated(-shift - narrower, 0));
+        unitLabels_[index]->setGeometry(unitPlaces_[index].translated(-shift - narrower, 0));
     }
 }
 
@@ -86,7 +134,7 @@ void RecordPanel::ShowRecord(const TlmRecord* record) {
         valueBoxes_[i]->setText(QString::fromStdString(texts[i]));
         valueBoxes_[i]->setCursorPosition(0); // a text wider than its box shows its start
     }
-    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record->time)));
+    recordTimeLabel_->setText(QString::fromStdString(RecordTimeText(record->time)) + " UTC");
 }
 
 void RecordPanel::ChooseChannel(int channel) {

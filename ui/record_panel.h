@@ -5,6 +5,7 @@
 #include "core/record_texts.h"
 
 #include <QObject>
+#include <QRect>
 
 #include <array>
 
@@ -16,13 +17,17 @@ class QWidget;
 
 namespace tarvolin {
 
+class AnchoredPlacement;
+
 // The record on view: the nine channels' names (a click charts the channel), values and units in
-// the "Whole Orbit Data" frame, and the record's time.
+// the "Whole Orbit Data" frame, and the record's time (UTC). The frame widens with the window;
+// in a window narrower than laid out, the gaps between the channels give way first, then the
+// channel names' room.
 class RecordPanel : public QObject {
     Q_OBJECT
 
   public:
-    RecordPanel(QWidget* client, char separator);
+    RecordPanel(QWidget* client, AnchoredPlacement& placement, char separator);
 
     // The record's values and time; empty boxes for none.
     void ShowRecord(const TlmRecord* record);
@@ -32,17 +37,28 @@ class RecordPanel : public QObject {
     // The values as the boxes show them.
     RecordTexts Texts() const;
     QWidget* LastChannelButton() const;
+    // How much narrower than laid out the frame can be with every channel's name whole.
+    int MostSqueeze() const;
 
   signals:
     void ChannelChosen(int channel);
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   private:
     void FitValueFont();
+    // Places the channels in a frame this many pixels narrower than laid out.
+    void Squeeze(int pixels);
 
     std::array<QRadioButton*, kChannelCount> channelButtons_{};
     std::array<QLineEdit*, kChannelCount> valueBoxes_{};
     std::array<QLabel*, kChannelCount> unitLabels_{};
+    std::array<QRect, kChannelCount> buttonPlaces_{}; // as laid out
+    std::array<QRect, kChannelCount> boxPlaces_{};
+    std::array<QRect, kChannelCount> unitPlaces_{};
     QGroupBox* recordGroup_;
+    int laidOutWidth_ = 0;
     QLabel* recordTimeLabel_;
     char separator_;
 };

@@ -16,6 +16,9 @@ class RecordScrollBar : public QScrollBar {
   public:
     explicit RecordScrollBar(QWidget* parent = nullptr);
 
+    // Where the thumb stands, in the scroll bar's own coordinates.
+    QRect ThumbRect() const;
+
   protected:
     void keyPressEvent(QKeyEvent* event) override;
     void paintEvent(QPaintEvent* event) override;

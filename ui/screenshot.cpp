@@ -1,15 +1,17 @@
-// The screenshot button: the window's client area as a bitmap beside the screenshot folder, then
-// handed to the outside converter for a PNG.
+// The screenshot button: the window's client area as a bitmap in the screenshot folder, then
+// handed to the outside converter for a PNG, or written as a PNG here when there is none.
 #include "ui/screenshot.h"
 
 #include "export/bitmap_writer.h"
 #include "export/export_commands.h"
 #include "export/export_paths.h"
 
+#include <QFile>
+
 namespace tarvolin {
 namespace {
 
-// The outside converter, found on the PATH.
+// The outside converter, found on the PATH, as the platform names its program.
 #ifdef _WIN32
 constexpr const char* kConverterProgram = "nconvert.exe";
 #else
@@ -50,12 +52,30 @@ void Screenshot::Save() {
                                 "-quiet",
                                 "-D",
                                 QString::fromStdString(bitmap)};
-    if (!seams_.startDetached(kConverterProgram, arguments)) {
-        seams_.showMessage(window_, "Error", "nconvert.exe not found", QMessageBox::Information);
+    if (seams_.startDetached(kConverterProgram, arguments)) {
+        const std::string png = PngPathFor(bitmap);
+        emit Message(png + " converted and saved", png);
         return;
     }
+    WritePngInstead(picture, bitmap);
+}
+
+void Screenshot::WritePngInstead(const QImage& picture, const std::string& bitmap) {
+    // Without the converter the PNG is written here, and the bitmap removed as the converter's
+    // -D would have.
     const std::string png = PngPathFor(bitmap);
-    emit Message(png + " converted and saved", png);
+    const std::string notFound = std::string(kConverterProgram) + " not found";
+    const std::string error = IsSameFile(png, state_.currentLogPath)
+                                  ? std::string("it is the log itself")
+                                  : WritePictureFile(picture, png, "PNG");
+    if (!error.empty()) {
+        emit Message(png + " could not be written: " + error + " (" + notFound + "; the bitmap " +
+                         bitmap + " stays)",
+                     png);
+        return;
+    }
+    QFile::remove(QString::fromStdString(bitmap));
+    emit Message(png + " saved (" + notFound + ": the PNG was written without it)", png);
 }
 
 } // namespace tarvolin

@@ -12,7 +12,8 @@
 namespace tarvolin {
 
 // The screenshot button: the window's client area as a bitmap named after the log in the
-// screenshot folder, then handed to the outside converter for a PNG.
+// screenshot folder, then handed to the outside converter for a PNG; where the converter cannot
+// be started, the PNG is written here.
 class Screenshot : public QObject {
     Q_OBJECT
 
@@ -28,6 +29,8 @@ class Screenshot : public QObject {
     void Message(const std::string& text, const std::string& path);
 
   private:
+    void WritePngInstead(const QImage& picture, const std::string& bitmap);
+
     const ProgramState& state_;
     const UiSeams& seams_;
     std::string imagePath_;

@@ -10,7 +10,6 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QInputDialog>
 #include <QProcess>
 
 namespace tarvolin {
@@ -48,13 +47,7 @@ UiSeams DefaultSeams() {
         QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
         box.exec();
     };
-    seams.askText = [](QWidget* parent, const QString& title, const QString& label,
-                       const QString& text) -> std::optional<QString> {
-        bool ok = false;
-        const QString answer =
-            QInputDialog::getText(parent, title, label, QLineEdit::Normal, text, &ok);
-        return ok ? std::optional<QString>(answer) : std::nullopt;
-    };
+    seams.askText = AskCheckedText;
     seams.chooseChartFile = AskForChartFile;
     seams.openSettings = [] {
         return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "live/frame_forwarder.h"
+#include "ui/checked_text_dialog.h"
 #include "ui/forward_dialog.h"
 #include "ui/live_dialog.h"
 #include "ui/secret_store.h"
@@ -40,9 +41,11 @@ struct UiSeams {
     std::function<void(QWidget* parent, const QString& title, const QString& text,
                        QMessageBox::Icon icon)>
         showMessage;
-    // A line of text from the user (the text proposed given); empty when cancelled.
+    // A line of text from the user (the text proposed given) that check finds nothing wrong
+    // with: while it does, the question stays and says why. Empty when cancelled.
     std::function<std::optional<QString>(QWidget* parent, const QString& title,
-                                         const QString& label, const QString& text)>
+                                         const QString& label, const QString& text,
+                                         const AnswerCheck& check)>
         askText;
     std::function<ChartFileChoice(QWidget* parent, QSize chartSize)> chooseChartFile;
     // Where choices are remembered across runs; none remembered when empty.

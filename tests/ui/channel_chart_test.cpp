@@ -4,6 +4,7 @@
 #include "core/time_text.h"
 #include "test_support.h"
 #include "ui/channel_chart.h"
+#include "ui/channel_series.h"
 #include "ui/find_part.h"
 #include "ui/main_window.h"
 
@@ -154,7 +155,7 @@ class ChannelChartTest : public QObject {
         for (const bool bars : {true, false}) {
             for (const int inView : {50000, 2000, 600, 100}) {
                 QTest::addRow("%s, %d points", bars ? "bars" : "line", inView)
-                    << bars << inView << (!bars && inView <= 600);
+                    << bars << inView << (!bars && inView < ChannelSeries::kMostPointsOfAWideLine);
             }
         }
     }
@@ -287,7 +288,8 @@ class ChannelChartTest : public QObject {
         QCOMPARE(Counter(), counter);
         const int slot = counter.mid(1, counter.indexOf(' ') - 1).toInt();
         QCOMPARE(Find<QLabel>(window_.get(), "recordTimeLabel")->text(),
-                 QString::fromStdString(RecordTimeText(window_->State().records.Slot(slot).time)));
+                 QString::fromStdString(RecordTimeText(window_->State().records.Slot(slot).time)) +
+                     " UTC");
         if (pressKey == releaseKey) {
             QCOMPARE(chart->CursorKey(), std::optional<double>(releaseKey));
         }

@@ -1,8 +1,10 @@
 // Live reception in the real main window (offscreen), from a KISS server in the test.
 #include "app/http_test_server.h"
 #include "core/channels.h"
+#include "core/live_decoder.h"
 #include "live/kiss_test_server.h"
 #include "live/live_session.h"
+#include "platform/clock.h"
 #include "test_support.h"
 #include "tools/sample_log.h"
 #include "ui/find_part.h"
@@ -11,6 +13,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
@@ -253,24 +256,36 @@ class LiveWindowTest : public QObject {
     }
 
     // A port nobody listens on: the status line says why and when the next attempt comes. A
-    // session started again in the same minute records into a file of its own.
+    // session that never got a frame leaves no recording behind, and never removes a file it
+    // did not create.
     void aRefusedConnectionIsRetriedAndSaidSo() {
         std::uint16_t port = 0;
         {
             testing::KissTestServer closed({});
             port = closed.Port();
         }
+        const QString folder = Folder() + "/recordings";
+        QDir().mkpath(folder);
+        // Empty logs of someone else's, with the names this minute's and the next minute's
+        // recordings would have.
+        QStringList others;
+        for (const std::int64_t ms : {NowMs(), NowMs() + 60000}) {
+            others.push_back(folder + "/" + QString::fromStdString(DefaultRecordingName(ms)));
+            QFile(others.back()).open(QIODevice::WriteOnly);
+        }
         StartLive(port);
         QTRY_VERIFY_WITH_TIMEOUT(
             StatusText().startsWith("0 records, 0 frames — connection refused"), 10000);
         QVERIFY(StatusText().endsWith("; retrying in 1 s"));
+        QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3); // its own, until it ends
         Trigger("stopLiveAction");
-        QVERIFY(StatusText().startsWith("live reception ended, 0 records, recorded in "));
-        const QString first = RecordingPath();
-        StartLive(port);
-        Trigger("stopLiveAction");
-        QCOMPARE(QDir(Folder() + "/recordings").entryList(QDir::Files).size(), 2);
-        QVERIFY(!StatusText().endsWith(first));
+        QCOMPARE(StatusText(), QString("live reception ended, 0 records, nothing recorded"));
+        QCOMPARE(Label("loadedLogsLabel"), QString("live reception ended — 0 records"));
+        QStringList left;
+        for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+            left.push_back(folder + "/" + name);
+        }
+        QCOMPARE(left, others);
     }
 
     // Settings that name no peer are refused with the reason, and nothing starts.

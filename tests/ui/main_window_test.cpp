@@ -259,7 +259,7 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(LabelText("timeSpanLabel"), "time span: " + Q(RecordTimeText(99999960 - 1680)) +
                                                  " -> " + Q(RecordTimeText(100000020 + 1680)));
         QCOMPARE(LabelText("recordTimeLabel"),
-                 Q(RecordTimeText(100000020))); // the view keeps table order
+                 Q(RecordTimeText(100000020)) + " UTC"); // the view keeps table order
     }
 
     void chartPointsOfEqualTimesKeepTableOrder() {
@@ -292,171 +292,6 @@ class MainWindowTest : public WindowTest {
             }
         }
         QVERIFY2(barPixels > 2000, qPrintable(QString::number(barPixels)));
-    }
-
-    // Moving through the records
-
-    void everyRecordIsReachableBeyond32767() {
-        testing::Bytes log;
-        for (int frame = 0; frame < 1200; ++frame) {
-            AppendKissFrame(log,
-                            testing::WodContent(frame, static_cast<std::uint32_t>(frame) * 1740,
-                                                testing::kExampleSample));
-        }
-        testing::WriteBytes(*dir_ / "big.kss", log);
-        Open({Path("big.kss")});
-        QCOMPARE(ScrollBar()->maximum(), 34800);
-        ScrollBar()->setValue(34800);
-        QCOMPARE(Counter(), QString("#34800 / 34800"));
-        QCOMPARE(LabelText("recordTimeLabel"), Q(RecordTimeText(1199 * 1740 + 1680)));
-        QCOMPARE(Chart()->ChartPoints().size(), std::size_t{34800});
-        QCOMPARE(ChartCaption(), QString("Battery Curr"));
-    }
-
-    void aSmallerLoadPullsTheViewDown() {
-        WriteLog(*dir_ / "c.kss", {1000, 5000, 9000});
-        Open({Path("c.kss")});
-        ScrollBar()->setValue(80);
-        Open({Path("a.kss")});
-        QCOMPARE(Counter(), QString("#29 / 29"));
-    }
-
-    void keysStepThroughTheRecords_data() {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("from");
-        QTest::addColumn<int>("to");
-        QTest::newRow("Right: next") << int(Qt::Key_Right) << 10 << 11;
-        QTest::newRow("Left: previous") << int(Qt::Key_Left) << 10 << 9;
-        QTest::newRow("Down: next") << int(Qt::Key_Down) << 10 << 11;
-        QTest::newRow("Up: previous") << int(Qt::Key_Up) << 10 << 9;
-        QTest::newRow("Right at the end") << int(Qt::Key_Right) << 58 << 58;
-        QTest::newRow("Left at the start") << int(Qt::Key_Left) << 1 << 1;
-        QTest::newRow("Page Down: a frame on") << int(Qt::Key_PageDown) << 10 << 39;
-        QTest::newRow("Page Up: a frame back") << int(Qt::Key_PageUp) << 40 << 11;
-        QTest::newRow("Page Down near the end") << int(Qt::Key_PageDown) << 50 << 58;
-        QTest::newRow("Page Up near the start") << int(Qt::Key_PageUp) << 10 << 1;
-        QTest::newRow("Home") << int(Qt::Key_Home) << 30 << 1;
-        QTest::newRow("End") << int(Qt::Key_End) << 10 << 58;
-    }
-
-    void keysStepThroughTheRecords() {
-        QFETCH(int, key);
-        QFETCH(int, from);
-        QFETCH(int, to);
-        Open({Path("a.kss"), Path("B.kss")});
-        ScrollBar()->setValue(from);
-        QTest::keyClick(ScrollBar(), static_cast<Qt::Key>(key));
-        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
-        QCOMPARE(LabelText("recordTimeLabel"),
-                 Q(RecordTimeText(window_->State().records.Slot(to).time)));
-    }
-
-    void tabFollowsReadingOrder() {
-        Open({Path("a.kss"), Path("B.kss")});
-        QVERIFY(ShowActive());
-        ChannelButton(3)->setFocus(Qt::TabFocusReason);
-        QList<QWidget*> chain{QApplication::focusWidget()};
-        for (int i = 0; i < 20; ++i) {
-            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-            if (QApplication::focusWidget() == chain.front()) {
-                break;
-            }
-            chain.push_back(QApplication::focusWidget());
-        }
-        QStringList names;
-        for (const QWidget* widget : chain) {
-            names.push_back(widget->objectName());
-        }
-        QVERIFY2(names.contains("recordScrollBar") && names.contains("screenshotButton"),
-                 qPrintable(names.join(", ")));
-        for (qsizetype i = 1; i < chain.size(); ++i) {
-            const QPoint before = chain[i - 1]->mapTo(window_.get(), QPoint(0, 0));
-            const QPoint after = chain[i]->mapTo(window_.get(), QPoint(0, 0));
-            QVERIFY2(before.y() < after.y() || (before.y() == after.y() && before.x() < after.x()),
-                     qPrintable(names.join(", ")));
-        }
-    }
-
-    void focusedScrollBarShowsAFocusFrame() {
-        Open({Path("a.kss")});
-        QVERIFY(ShowActive());
-        ChannelButton(3)->setFocus();
-        const QImage unfocused = ScrollBar()->grab().toImage();
-        ScrollBar()->setFocus(Qt::TabFocusReason);
-        QVERIFY(ScrollBar()->hasFocus());
-        QVERIFY(ScrollBar()->grab().toImage() != unfocused);
-    }
-
-    // Go to a record
-
-    void goToShowsTheNearestRecord_data() {
-        QTest::addColumn<int>("from");
-        QTest::addColumn<QString>("answer");
-        QTest::addColumn<int>("to");
-        // a.kss: 11.03.2018 16:13:20 to 16:41:20, records 1 to 29; B.kss: 10.03.2018 12:26:40
-        // to 12:54:40, records 30 to 58; a minute apart.
-        QTest::newRow("record number") << 1 << "30" << 30;
-        QTest::newRow("with blanks") << 1 << " 7 " << 7;
-        QTest::newRow("beyond the last") << 1 << "99999999999999999999" << 58;
-        QTest::newRow("zero") << 20 << "0" << 1;
-        QTest::newRow("exact time") << 1 << "10.03.2018 12:30:40" << 34;
-        QTest::newRow("nearest time") << 1 << "11.03.2018 16:20:55" << 9;
-        QTest::newRow("equally near: the first") << 1 << "10.03.2018 12:31:10" << 34;
-        QTest::newRow("before all") << 40 << "01.01.2000 00:00:00" << 30;
-        QTest::newRow("time on the day on view") << 40 << "12:40:40" << 44;
-        QTest::newRow("time on another day on view") << 2 << "16:40:40" << 28;
-    }
-
-    void goToShowsTheNearestRecord() {
-        QFETCH(int, from);
-        QFETCH(QString, answer);
-        QFETCH(int, to);
-        Open({Path("a.kss"), Path("B.kss")});
-        ScrollBar()->setValue(from);
-        recorder_.nextAnswer = answer;
-        Trigger("goToAction");
-        QCOMPARE(recorder_.questions,
-                 QStringList{"Go to Record|" +
-                             Q(RecordTimeText(window_->State().records.Slot(from).time))});
-        QCOMPARE(Counter(), QString("#%1 / 58").arg(to));
-    }
-
-    void goToLeavesTheViewAloneWhenItCannot_data() {
-        QTest::addColumn<std::optional<QString>>("answer");
-        QTest::addColumn<QString>("status");
-        QTest::newRow("cancelled") << std::optional<QString>() << "{a}";
-        QTest::newRow("not a time") << std::optional<QString>("yesterday")
-                                    << "\"yesterday\" is neither a record number nor a time like "
-                                       "10.03.2018 12:26:40";
-        QTest::newRow("no such date") << std::optional<QString>("31.02.2018 10:00:00")
-                                      << "\"31.02.2018 10:00:00\" is neither a record number nor "
-                                         "a time like 10.03.2018 12:26:40";
-        QTest::newRow("no such time") << std::optional<QString>("24:00:00")
-                                      << "\"24:00:00\" is neither a record number nor a time like "
-                                         "10.03.2018 12:26:40";
-    }
-
-    void goToLeavesTheViewAloneWhenItCannot() {
-        QFETCH(std::optional<QString>, answer);
-        QFETCH(QString, status);
-        Trigger("goToAction");
-        QCOMPARE(StatusText(), QString("no records to go to"));
-        QVERIFY(recorder_.questions.isEmpty());
-        Open({Path("a.kss")});
-        ScrollBar()->setValue(5);
-        recorder_.nextAnswer = answer;
-        Trigger("goToAction");
-        QCOMPARE(Counter(), QString("#5 / 29"));
-        QCOMPARE(StatusText(), QString(status).replace("{a}", Path("a.kss")));
-    }
-
-    void goToIsAViewCommandOnCtrlG() {
-        auto* action = Find<QAction>(window_.get(), "goToAction");
-        QCOMPARE(action->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
-        auto* menu = Find<QMenu>(window_.get(), "viewMenu");
-        QCOMPARE(menu->title(), QString("&View"));
-        QVERIFY(menu->actions().contains(action));
-        QVERIFY(action->text().contains('&'));
     }
 
     // Value boxes and the counter
@@ -601,6 +436,13 @@ class MainWindowTest : public WindowTest {
         QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text().size(), 485);
         QCOMPARE(Find<QLabel>(first, "disclaimerLabel")->text(),
                  Find<QLabel>(first, "disclaimerLabel")->text().toUpper());
+        // Licence lines that fit a program distributed under the GPL-3, its own code ISC.
+        QVERIFY(!Find<QLabel>(first, "copyrightLabel")->text().contains("rights reserved"));
+        QVERIFY(Find<QLabel>(first, "copyrightLabel")->text().contains("ISC licence"));
+        QVERIFY(Find<QLabel>(first, "licenceLabel")
+                    ->text()
+                    .contains("distributed under the terms of the GPL-3"));
+        QVERIFY(first->rect().contains(Find<QLabel>(first, "licenceLabel")->geometry()));
         QVERIFY(!first->isModal());
         first->close();
         QTRY_VERIFY(!window_->CurrentInfoDialog());

@@ -67,12 +67,40 @@ class WindowExportsTest : public WindowTest {
         // The controls left out of the picture are back.
         QVERIFY(!BarsCheckBox()->isHidden());
         QVERIFY(!ScreenshotButton()->isHidden());
+    }
 
+    // Without the converter the window writes the PNG itself and says which program it missed;
+    // where the PNG cannot be written the bitmap stays.
+    void screenshotWithoutTheConverterWritesThePng_data() {
+        QTest::addColumn<bool>("pngPlaceTaken"); // a folder stands where the PNG would go
+        QTest::newRow("PNG written") << false;
+        QTest::newRow("PNG cannot be written") << true;
+    }
+
+    void screenshotWithoutTheConverterWritesThePng() {
+        QFETCH(bool, pngPlaceTaken);
+        Open({Path("a.kss")});
+        const QString bitmap = Q(window_->ImagePath()) + "a.bmp";
+        const QString png = Q(window_->ImagePath()) + "a.png";
+        if (pngPlaceTaken) {
+            std::filesystem::create_directory(png.toStdString());
+        }
         recorder_.converterStarts = false;
         ScreenshotButton()->click();
-        QCOMPARE(recorder_.messages, QStringList{"Error|nconvert.exe not found"});
-        QCOMPARE(StatusText(), bitmap + " saved");
-        QVERIFY(QFile::exists(bitmap));
+        QCOMPARE(recorder_.launches.size(), 1); // it was tried
+        QCOMPARE(recorder_.messages, QStringList{});
+        if (pngPlaceTaken) {
+            QVERIFY2(
+                StatusText().startsWith(png + " could not be written: ") &&
+                    StatusText().endsWith(" (nconvert not found; the bitmap " + bitmap + " stays)"),
+                qPrintable(StatusText()));
+            QVERIFY(QImage(bitmap, "BMP").size() == window_->centralWidget()->size());
+            return;
+        }
+        QCOMPARE(StatusText(), png + " saved (nconvert not found: the PNG was written without it)");
+        const QImage picture(png, "PNG");
+        QCOMPARE(picture.size(), window_->centralWidget()->size());
+        QVERIFY(!QFile::exists(bitmap)); // as the converter's -D leaves it
     }
 
     void screenshotLeavesOutTheCheckBoxAndTheButton() {

@@ -37,7 +37,8 @@ class WindowLoadingTest : public WindowTest {
         Open({Path("B.kss"), Path("a.kss")});
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(StatusText(), Path("B.kss"));
-        QCOMPARE(LabelText("recordTimeLabel"), QString("11.03.2018 16:13:20")); // a.kss came first
+        QCOMPARE(LabelText("recordTimeLabel"),
+                 QString("11.03.2018 16:13:20 UTC")); // a.kss came first
         QCOMPARE(LabelText("timeSpanLabel"),
                  QString("time span: 10.03.2018 12:26:40 -> 11.03.2018 16:41:20"));
         QCOMPARE(BoxColours(), HighlightedAt(3));
@@ -117,15 +118,40 @@ class WindowLoadingTest : public WindowTest {
         QCOMPARE(StatusText(), Path("B.kss"));
     }
 
-    void droppedFilesOpenAsOneChoice() {
+    // Dropped logs are copies, never moved: a file manager that honoured a move would delete the
+    // user's log.
+    void droppedFilesOpenAsOneChoiceAndAreCopies_data() {
+        QTest::addColumn<int>("offered"); // Qt::DropActions
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("copy") << int(Qt::CopyAction) << int(Qt::NoModifier) << true;
+        QTest::newRow("copy or move, move proposed")
+            << int(Qt::CopyAction | Qt::MoveAction) << int(Qt::ShiftModifier) << true;
+        QTest::newRow("move only") << int(Qt::MoveAction) << int(Qt::NoModifier) << false;
+        QTest::newRow("link only") << int(Qt::LinkAction) << int(Qt::NoModifier) << false;
+    }
+
+    void droppedFilesOpenAsOneChoiceAndAreCopies() {
+        QFETCH(int, offered);
+        QFETCH(int, modifiers);
+        QFETCH(bool, taken);
+        const auto actions = Qt::DropActions(offered);
+        const auto keys = Qt::KeyboardModifiers(modifiers);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(Path("B.kss")), QUrl::fromLocalFile(Path("a.kss"))});
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
-                              Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10), actions, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(window_.get(), &enter);
-        QVERIFY(enter.isAccepted());
-        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(10, 10), actions, &data, Qt::LeftButton, keys);
         QApplication::sendEvent(window_.get(), &drop);
+        QCOMPARE(drop.isAccepted(), taken);
+        if (!taken) {
+            QVERIFY(!window_->Loading());
+            QCOMPARE(RecordCount(), 0);
+            return;
+        }
+        QCOMPARE(enter.dropAction(), Qt::CopyAction);
+        QCOMPARE(drop.dropAction(), Qt::CopyAction);
         WaitUntilLoadedAndForwarded(window_.get());
         QCOMPARE(Counter(), QString("#1 / 58"));
         QCOMPARE(window_->State().currentLogPath, *dir_ / "B.kss");
@@ -171,14 +197,19 @@ class WindowLoadingTest : public WindowTest {
             noise[i] = static_cast<char>((i * 2654435761u) >> 13);
         }
         QTest::newRow("empty") << "empty.kss" << QByteArray() << "#0 / 0"
-                               << "{dir}/empty.kss";
+                               << "{dir}/empty.kss: no frames found";
         QTest::newRow("one FEND") << "fend.kss" << QByteArray(1, '\xC0') << "#0 / 0"
                                   << "{dir}/fend.kss";
-        QTest::newRow("random megabyte") << "noise.kss" << noise << "-"
-                                         << "{dir}/noise.kss";
+        QTest::newRow("random megabyte") << "noise.kss" << noise << "#0 / 0"
+                                         << "{dir}/noise.kss: no frames found";
         QTest::newRow("picture") << "p.png" << QByteArray("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)
                                  << "#0 / 0"
-                                 << "{dir}/p.png";
+                                 << "{dir}/p.png: no frames found";
+        QTest::newRow("text, not of a text log")
+            << "frames.txt" << QByteArray("2024-09-05T06:24:24 00A1\n") << "#0 / 0"
+            << "{dir}/frames.txt: no frames found: it is text, but its first line is neither a "
+               "frame line (YYYY-MM-DD HH:MM:SS|HEX) nor a HEX line (C0 .. C0), so it was read as "
+               "a KISS log";
         QTest::newRow("folder")
             << "folder.kss" << QByteArray("folder") << ""
             << "{dir}/folder.kss could not be read: it is a folder, not a log file";
@@ -205,6 +236,14 @@ class WindowLoadingTest : public WindowTest {
         ScreenshotButton()->click();
     }
 
+    void logsWithoutFramesAreNamedTogether() {
+        testing::WriteBytes(*dir_ / "empty.kss", {});
+        testing::WriteBytes(*dir_ / "text.kss", testing::Bytes(4000, 'x'));
+        Open({Path("a.kss"), Path("empty.kss"), Path("text.kss")});
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(StatusText(), QString("no frames found in 2 logs: empty.kss, text.kss"));
+    }
+
     void recordsBeyondTheLimitAreReported() {
         for (const char* name : {"one.kss", "two.kss", "three.kss"}) {
             testing::Bytes log;
@@ -223,8 +262,9 @@ class WindowLoadingTest : public WindowTest {
         QTest::addColumn<QStringList>("logs"); // name:frames, read in the order of their names
         QTest::addColumn<QString>("status");   // {dir} stands for the folder
         QTest::newRow("the log before the last")
-            << QStringList{"one:690", "three:690", "two:690", "zz-beacons:0"}
-            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000";
+            << QStringList{"one:690", "three:690", "two:690", "zz-empty:0"}
+            << "{dir}/two.kss: 10030 records dropped, the table holds at most 50000; "
+               "{dir}/zz-empty.kss: no frames found";
         QTest::newRow("two logs")
             << QStringList{"one:690", "three:690", "two:690", "u:10"}
             << "10320 records dropped, the table holds at most 50000: two.kss 10030, u.kss 290";

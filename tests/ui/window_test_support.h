@@ -63,8 +63,9 @@ struct Recorder {
     QStringList messages; // "title|text"
     QStringList launches; // "program arguments..."
     bool converterStarts = true;
-    std::optional<QString> nextAnswer; // what the user types when asked, empty for Cancel
-    QStringList questions;             // "title|proposed text"
+    QStringList answers;   // what the user types when asked, one after another; then Cancel
+    QStringList questions; // "title|proposed text"
+    QStringList problems;  // what the question said was wrong with an answer
     std::optional<ForwardingSettings> nextForwarding; // empty for Cancel
     QList<ForwardingSettings> forwardingOffered;      // the settings each dialog started from
 };
@@ -83,10 +84,18 @@ inline UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
                                     QMessageBox::Icon) {
         recorder.messages.push_back(title + "|" + text);
     };
-    seams.askText = [&recorder](QWidget*, const QString& title, const QString&,
-                                const QString& text) {
+    seams.askText = [&recorder](QWidget*, const QString& title, const QString&, const QString& text,
+                                const AnswerCheck& check) -> std::optional<QString> {
         recorder.questions.push_back(title + "|" + text);
-        return recorder.nextAnswer;
+        while (!recorder.answers.isEmpty()) {
+            const QString answer = recorder.answers.takeFirst();
+            const QString problem = check(answer);
+            if (problem.isEmpty()) {
+                return answer;
+            }
+            recorder.problems.push_back(problem);
+        }
+        return std::nullopt;
     };
     seams.openSettings = [programFolder] {
         return std::make_unique<QSettings>(programFolder + "/settings.ini", QSettings::IniFormat);
