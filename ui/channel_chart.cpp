@@ -115,6 +115,51 @@ bool ChannelChart::Draw(const RecordTable& table, int channel, bool keepZoom) {
     return count > 0;
 }
 
+void ChannelChart::ClearLimitLines() {
+    for (QCPAbstractItem* item : limitLines_) {
+        removeItem(item);
+    }
+    limitLines_.clear();
+}
+
+void ChannelChart::SetLimitLines(const ChannelLimits* limits) {
+    ClearLimitLines();
+    if (limits == nullptr) {
+        return;
+    }
+    // Beyond the plot whatever the zoom: the shading is clipped to the axis rectangle.
+    constexpr double kFar = 1e12;
+    const QColor alarm(200, 0, 0);
+    const QColor warning(230, 140, 0);
+    for (std::size_t kind = 0; kind < limits->values.size(); ++kind) {
+        if (!limits->values[kind]) {
+            continue;
+        }
+        const double value = *limits->values[kind];
+        const bool isAlarm = kind == 0 || kind == 3;
+        const bool isLow = kind < 2;
+        const QColor colour = isAlarm ? alarm : warning;
+        auto* line = new QCPItemStraightLine(this);
+        line->point1->setCoords(0, value);
+        line->point2->setCoords(1, value);
+        line->setPen(QPen(colour, 1, Qt::DashLine));
+        line->setSelectable(false);
+        auto* shade = new QCPItemRect(this);
+        shade->topLeft->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        shade->bottomRight->setTypeX(QCPItemPosition::ptAxisRectRatio);
+        shade->topLeft->setCoords(0, isLow ? value : kFar);
+        shade->bottomRight->setCoords(1, isLow ? -kFar : value);
+        shade->setPen(Qt::NoPen);
+        QColor fill = colour;
+        fill.setAlpha(isAlarm ? 36 : 28);
+        shade->setBrush(fill);
+        shade->setSelectable(false);
+        shade->setLayer("grid");
+        limitLines_.push_back(line);
+        limitLines_.push_back(shade);
+    }
+}
+
 void ChannelChart::SetBarChart(bool bars) {
     series_->SetBars(bars);
     replot(QCustomPlot::rpQueuedReplot);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/limits.h"
 #include "core/record_table.h"
 #include "ui/chart_point.h"
 #include "ui/time_of_day_ticker.h"
@@ -33,6 +34,10 @@ class ChannelChart : public QCustomPlot {
     const std::vector<ChartPoint>& ChartPoints() const { return points_; }
 
     void SetDecimalSeparator(char separator) { separator_ = separator; }
+    // Lines at the channel's limits, shaded beyond them (amber for warnings, red for alarms);
+    // none for null. Drawn with the next replot.
+    void SetLimitLines(const ChannelLimits* limits);
+    int LimitLineCount() const { return static_cast<int>(limitLines_.size()); }
     void SetBarChart(bool bars);
     bool IsBarChart() const;
     QString LegendText() const;
@@ -61,6 +66,7 @@ class ChannelChart : public QCustomPlot {
     bool event(QEvent* event) override;
 
   private:
+    void ClearLimitLines();
     void ShowWholeRange();
     void ShowAxes(bool shown);
     void PlaceCursor();
@@ -80,6 +86,7 @@ class ChannelChart : public QCustomPlot {
     QCPItemStraightLine* cursor_;
     QCPTextElement* statistics_;
     QSharedPointer<TimeOfDayTicker> ticker_;
+    std::vector<QCPAbstractItem*> limitLines_; // and their shading
 };
 
 } // namespace tarvolin

@@ -97,6 +97,7 @@ void ChartView::Draw(const RecordTable& records, int channel, bool keepZoom) {
         caption += " (" + Qs(shown.unit) + ")";
     }
     chartGroup_->setTitle(caption);
+    chart_->SetLimitLines(limits_ != nullptr ? &limits_->Of(channel) : nullptr);
     if (chart_->Draw(records, channel, keepZoom)) {
         chartGroup_->setTitle(Qs(shown.name));
     }

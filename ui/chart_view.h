@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/limits.h"
 #include "core/record_table.h"
 #include "ui/ui_seams.h"
 
@@ -36,6 +37,8 @@ class ChartView : public QObject {
 
     // Charts the channel over the records; see ChannelChart::Draw for keepZoom.
     void Draw(const RecordTable& records, int channel, bool keepZoom = false);
+    // The limits whose lines the chart draws for its channel; null: none. Taken at the next Draw.
+    void SetLimits(const Limits* limits) { limits_ = limits; }
     void ShowCursorAt(int slot, bool repaint = true);
     // A zoomed chart moves to show the cursor.
     void BringCursorIntoView();
@@ -63,6 +66,7 @@ class ChartView : public QObject {
     QLabel* callSignsLabel_;
     QGroupBox* chartGroup_;
     ChannelChart* chart_;
+    const Limits* limits_ = nullptr;
     QLabel* receptionTimeLabel_;
     QCheckBox* barsCheckBox_;
     QAction* saveChartAction_;

@@ -6,6 +6,8 @@
 #include "ui/file_exports.h"
 #include "ui/forwarding_controller.h"
 #include "ui/info_dialog.h"
+#include "ui/limit_violations_dialog.h"
+#include "ui/limits_controller.h"
 #include "ui/live_view.h"
 #include "ui/load_progress.h"
 #include "ui/log_loading.h"
@@ -80,6 +82,7 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
     screenshot_ = new Screenshot(
         state_, seams_, config_.imagePath, [this] { return ScreenshotPicture(); }, this);
     forwarding_ = new ForwardingController(seams_, this);
+    limits_ = new LimitsController(seams_, this);
     live_ = new LiveView(state_, seams_, this);
     BuildMenus();
     ConnectParts();
@@ -198,6 +201,7 @@ void MainWindow::BuildMenus() {
     fileMenu->addAction(loading_->MergeAction());
     fileMenu->addAction(forwarding_->ChooseAction());
     fileMenu->addAction(forwarding_->StopAction());
+    fileMenu->addAction(limits_->ChooseAction());
     fileMenu->addSeparator();
     exitAction_ = fileMenu->addAction("E&xit", this, &MainWindow::Exit);
     exitAction_->setObjectName("exitAction");
@@ -209,6 +213,9 @@ void MainWindow::BuildMenus() {
     QMenu* viewMenu = menuBar()->addMenu("&View");
     viewMenu->setObjectName("viewMenu");
     viewMenu->addAction(navigator_->GoToAction());
+    QAction* violations =
+        viewMenu->addAction("Limit &Violations", this, &MainWindow::ShowLimitViolations);
+    violations->setObjectName("limitViolationsAction");
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     infoAction_->setObjectName("infoAction");
 
@@ -251,6 +258,8 @@ void MainWindow::ConnectParts() {
     connect(loading_, &LogLoading::Finished, this, &MainWindow::OnLoadFinished);
 
     connect(forwarding_, &ForwardingController::Message, this, say);
+    connect(limits_, &LimitsController::Message, this, say);
+    connect(limits_, &LimitsController::LimitsChanged, this, &MainWindow::OnLimitsChanged);
     connect(forwarding_, &ForwardingController::ForwarderChanged, live_, &LiveView::SetForwarder);
     connect(forwarding_, &ForwardingController::LiveTextChanged, this,
             [this] { live_->SetForwardingText(forwarding_->LiveText()); });

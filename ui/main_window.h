@@ -3,6 +3,7 @@
 #include "core/program_state.h"
 #include "core/record_table.h"
 #include "ui/config.h"
+#include "ui/limit_violations_dialog.h"
 #include "ui/ui_seams.h"
 
 #include <QMainWindow>
@@ -20,6 +21,7 @@ class AnchoredPlacement;
 class ChartView;
 class FileExports;
 class ForwardingController;
+class LimitsController;
 class InfoDialog;
 class LiveSession;
 class LiveView;
@@ -60,6 +62,8 @@ class MainWindow : public QMainWindow {
     // Shows the program state's table afresh, as after a load.
     void RefreshAfterLoad();
 
+    // View > Limit Violations while it is open, else null.
+    LimitViolationsDialog* CurrentLimitViolations() const { return violationsDialog_; }
     // The Info dialog while it is open, else null.
     InfoDialog* CurrentInfoDialog() const;
     // The live session while one runs, else null.
@@ -106,6 +110,9 @@ class MainWindow : public QMainWindow {
     void OnLiveRecords();
     void OnLiveEnded(const std::string& status, const std::string& recordingPath, bool recorded);
     void ShowLoadedLogs(const QStringList& logs);
+    // View > Limit Violations, opened or brought up to date.
+    void ShowLimitViolations();
+    void OnLimitsChanged();
     // Commands that read the table wait while a load holds it.
     void EnableTableCommands(bool enabled);
 
@@ -126,6 +133,8 @@ class MainWindow : public QMainWindow {
     FileExports* exports_ = nullptr;
     Screenshot* screenshot_ = nullptr;
     ForwardingController* forwarding_ = nullptr;
+    LimitsController* limits_ = nullptr;
+    QPointer<LimitViolationsDialog> violationsDialog_;
     LiveView* live_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* infoAction_ = nullptr;

@@ -7,6 +7,8 @@
 #include "live/live_session.h"
 #include "ui/chart_view.h"
 #include "ui/forwarding_controller.h"
+#include "ui/limit_violations_dialog.h"
+#include "ui/limits_controller.h"
 #include "ui/live_view.h"
 #include "ui/load_job.h"
 #include "ui/load_messages.h"
@@ -32,11 +34,13 @@ void MainWindow::ShowRecordValues() {
     const int slot = navigator_->Slot();
     if (count == 0 || slot > count) {
         panel_->ShowRecord(nullptr);
+        panel_->ShowLevels({}, nullptr);
         chart_->ShowReceptionTime({});
         return;
     }
     const TlmRecord& record = shown_.Slot(slot);
     panel_->ShowRecord(&record);
+    panel_->ShowLevels(limits_->LevelsOf(record), limits_->Current());
     chart_->ShowReceptionTime(QString::fromStdString(ReceptionTimeText(record.receivedMs)));
 }
 
@@ -50,6 +54,10 @@ void MainWindow::SelectChannel(int channel) {
 }
 
 void MainWindow::ShowTableAnew() {
+    limits_->CheckTable(shown_);
+    if (violationsDialog_) {
+        violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
+    }
     SelectChannel(kBatteryCurrentChannel);
     // Once more after the chart was drawn, so that its cursor marks the record on view.
     if (navigator_->Slot() <= shown_.RecordCount()) {
@@ -97,8 +105,13 @@ void MainWindow::OnLogShown(const LogRead& log, const QStringList& logsRead,
     ShowLoadedLogs(logsRead);
 }
 
-void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& status,
+void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& loadStatus,
                                 const std::string& statusPath) {
+    // The load's report counts the runs of values beyond the limits.
+    std::string status = loadStatus;
+    if (limits_->Current() != nullptr) {
+        status += (status.empty() ? "" : "; ") + std::string("limits: ") + limits_->CountText();
+    }
     navigator_->SetShown(true);
     EnableTableCommands(true);
     if (outcome.framesCollected && forwarding_->Enabled()) {
@@ -141,6 +154,10 @@ void MainWindow::OnLiveRecords() {
             chart_->ShowCallSigns(std::string(CallSignsText(*callSigns)));
         }
     }
+    limits_->CheckNewRecords(shown_);
+    if (violationsDialog_) {
+        violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
+    }
     navigator_->Grow(before);
     ShowRecordValues();
     chart_->ShowCursorAt(navigator_->Slot(), false);
@@ -156,6 +173,30 @@ void MainWindow::OnLiveEnded(const std::string& status, const std::string& recor
             QString("live reception ended — %1 records").arg(shown_.RecordCount()));
     }
     SetStatus(status, recordingPath);
+}
+
+void MainWindow::OnLimitsChanged() {
+    chart_->SetLimits(limits_->Current());
+    if (violationsDialog_) {
+        violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
+    }
+    if (shown_.RecordCount() > 0) {
+        chart_->Draw(shown_, panel_->ChosenChannel(), true);
+        ShowRecord();
+    }
+}
+
+void MainWindow::ShowLimitViolations() {
+    if (!violationsDialog_) {
+        violationsDialog_ = new LimitViolationsDialog(this);
+        violationsDialog_->setAttribute(Qt::WA_DeleteOnClose);
+        connect(violationsDialog_, &LimitViolationsDialog::RecordChosen, navigator_,
+                &RecordNavigator::SetSlot);
+    }
+    violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
+    violationsDialog_->show();
+    violationsDialog_->raise();
+    violationsDialog_->activateWindow();
 }
 
 } // namespace tarvolin

@@ -1,5 +1,6 @@
 #include "ui/record_panel.h"
 
+#include "core/limit_watch.h"
 #include "core/time_text.h"
 #include "ui/anchored_placement.h"
 #include "ui/text_fit.h"
@@ -25,9 +26,14 @@ constexpr double kSmallestValuePoints = 6.0;
 // Pixels kept between a channel's unit and the next channel's name in a narrow window.
 constexpr int kNarrowestColumnGap = 4;
 
-void SetBoxColour(QLineEdit* box, const QColor& colour) {
+// Beyond a limit: amber with black text for a warning, red with white text for an alarm.
+const QColor kWarning(255, 191, 0);
+const QColor kAlarm(200, 0, 0);
+
+void SetBoxColour(QLineEdit* box, const QColor& colour, const QColor& text = Qt::black) {
     QPalette palette = box->palette();
     palette.setColor(QPalette::Base, colour);
+    palette.setColor(QPalette::Text, text);
     box->setPalette(palette);
 }
 
@@ -139,9 +145,33 @@ void RecordPanel::ShowRecord(const TlmRecord* record) {
 
 void RecordPanel::ChooseChannel(int channel) {
     channelButtons_[static_cast<std::size_t>(channel)]->setChecked(true);
+    Colour();
+}
+
+void RecordPanel::ShowLevels(const RecordLevels& levels, const Limits* limits) {
+    levels_ = limits != nullptr ? levels : RecordLevels{};
     for (int i = 0; i < kChannelCount; ++i) {
-        SetBoxColour(valueBoxes_[static_cast<std::size_t>(i)],
-                     i == channel ? kHighlight : Qt::white);
+        const LimitLevel level = levels_[static_cast<std::size_t>(i)];
+        valueBoxes_[static_cast<std::size_t>(i)]->setToolTip(
+            level == LimitLevel::Inside
+                ? QString()
+                : QString::fromStdString(BeyondLimitText(*limits, i, level)));
+    }
+    Colour();
+}
+
+void RecordPanel::Colour() {
+    const int chosen = ChosenChannel();
+    for (int i = 0; i < kChannelCount; ++i) {
+        QLineEdit* box = valueBoxes_[static_cast<std::size_t>(i)];
+        const LimitLevel level = levels_[static_cast<std::size_t>(i)];
+        if (IsAlarm(level)) {
+            SetBoxColour(box, kAlarm, Qt::white);
+        } else if (level != LimitLevel::Inside) {
+            SetBoxColour(box, kWarning);
+        } else {
+            SetBoxColour(box, i == chosen ? kHighlight : Qt::white);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels.h"
+#include "core/limit_watch.h"
 #include "core/record_table.h"
 #include "core/record_texts.h"
 
@@ -33,6 +34,9 @@ class RecordPanel : public QObject {
     void ShowRecord(const TlmRecord* record);
     // Checks the channel's button and highlights its box.
     void ChooseChannel(int channel);
+    // Colours the boxes of values beyond a limit (amber a warning, red an alarm), with the limit
+    // in the box's tool tip; limits null: none.
+    void ShowLevels(const RecordLevels& levels, const Limits* limits);
     int ChosenChannel() const;
     // The values as the boxes show them.
     RecordTexts Texts() const;
@@ -48,6 +52,7 @@ class RecordPanel : public QObject {
 
   private:
     void FitValueFont();
+    void Colour();
     // Places the channels in a frame this many pixels narrower than laid out.
     void Squeeze(int pixels);
 
@@ -61,6 +66,7 @@ class RecordPanel : public QObject {
     int laidOutWidth_ = 0;
     QLabel* recordTimeLabel_;
     char separator_;
+    RecordLevels levels_{};
 };
 
 } // namespace tarvolin

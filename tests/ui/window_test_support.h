@@ -68,6 +68,7 @@ struct Recorder {
     QStringList problems;  // what the question said was wrong with an answer
     std::optional<ForwardingSettings> nextForwarding; // empty for Cancel
     QList<ForwardingSettings> forwardingOffered;      // the settings each dialog started from
+    QString nextLimitsFile;                           // empty for Cancel
 };
 
 inline UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
@@ -104,6 +105,9 @@ inline UiSeams SeamsFor(Recorder& recorder, const QString& programFolder) {
                                          const QString&) {
         recorder.forwardingOffered.push_back(current);
         return recorder.nextForwarding;
+    };
+    seams.chooseLimitsFile = [&recorder](QWidget*, const QString&) {
+        return recorder.nextLimitsFile;
     };
     seams.openSecretStore = [keychain = recorder.keychain] {
         return std::make_unique<SharedKeychain>(keychain);
