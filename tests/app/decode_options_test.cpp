@@ -68,7 +68,7 @@ TEST(DecodeOptions, StationValuesAreCheckedAsTheWindowChecksThem) {
     for (const Case& c : cases) {
         std::vector<std::string> args{"--forward", "https://server.example/t"};
         args.insert(args.end(), c.station.begin(), c.station.end());
-        args.push_back("a.kss");
+        args.emplace_back("a.kss");
         std::string error;
         const auto options = ParseDecodeOptions(args, error);
         EXPECT_EQ(options.has_value(), c.error.empty()) << c.station[1] << " " << c.station[3];

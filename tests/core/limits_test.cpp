@@ -96,6 +96,7 @@ TEST(LimitWatch, RunsTotalsSummaryAndJsonLines) {
     // 10.03.2018 12:26:40 and a minute a record on.
     const double volts[] = {3.6, 3.2, 3.1, 3.4, 3.6, 3.25, 4.25};
     std::vector<RecordLevels> levels;
+    levels.reserve(7);
     for (int i = 0; i < 7; ++i) {
         levels.push_back(watch.Observe(Voltage(574000000 + 60 * i, volts[i]), i + 1));
     }
