@@ -55,7 +55,8 @@ class Limits {
     friend bool operator==(const Limits&, const Limits&) = default;
 
   private:
-    std::array<ChannelLimits, kChannelCount> channels_{};
+    // Without a "{}": clang 14 crashes parsing a Limits declared with one.
+    std::array<ChannelLimits, kChannelCount> channels_;
 };
 
 // "alarm-low", "warning-high", ...: a level as JSON Lines name it; empty for Inside.
