@@ -8,6 +8,7 @@
 #include "platform/clock.h"
 #include "platform/decimal_separator.h"
 #include "platform/stop_signals.h"
+#include "platform/utf8_path.h"
 
 #include <QCoreApplication>
 #include <QSocketNotifier>
@@ -18,6 +19,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <poll.h>
@@ -294,8 +296,26 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         Say("stopped before the session began");
         return 1;
     }
+    // Only a file this session creates may be removed again, never one that was there.
+    const std::string& recording = sessionOptions.recordingPath;
+    std::error_code statusError;
+    const bool createsRecording =
+        !recording.empty() && !std::filesystem::exists(std::filesystem::symlink_status(
+                                  PathFromUtf8(recording), statusError));
+    const auto removeEmptyRecording = [&] {
+        std::error_code ignored;
+        const auto path = PathFromUtf8(recording);
+        if (createsRecording &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) &&
+            std::filesystem::file_size(path, ignored) == 0 &&
+            std::filesystem::remove(path, ignored)) {
+            Say("nothing was recorded: the empty " + recording +
+                " that the session made is removed");
+        }
+    };
     if (!service.Start(error)) {
         Say(error);
+        removeEmptyRecording();
         return 1;
     }
     for (const std::string& note : session.RecordingNotes()) {
@@ -307,6 +327,7 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     end(); // the loop also ends when the session could not run at all
     stopNotifier.setEnabled(false);
     StopWatchingSignals();
+    removeEmptyRecording();
 
     const LogStats& stats = session.Decoder().Stats();
     if (const std::uint64_t empty = session.Decoder().EmptyFrames(); empty > 0) {

@@ -264,6 +264,21 @@ TEST(Tool, LimitsInALiveSession) {
     EXPECT_LT(firstRun, live.err.find(summary)) << live.err;
 }
 
+// A session that records nothing removes the empty recording it made, never a file that was there.
+TEST(Tool, ASessionThatRecordedNothingLeavesNoFileItMade) {
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "there.kss", {});
+    for (const char* recording : {"new.kss", "there.kss"}) {
+        SCOPED_TRACE(recording);
+        const ToolRun run =
+            RunTool(dir, {"--kiss-tcp", "127.0.0.1:1", "--once", "--quiet", "--record", recording});
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find("connection refused"), std::string::npos) << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "new.kss"));
+    EXPECT_TRUE(std::filesystem::exists(dir / "there.kss"));
+}
+
 TEST(Tool, BadUsageHelpAndVersion) {
     testing::TempDir dir;
     Logs(dir);
