@@ -29,32 +29,36 @@ std::string LinkStateText(const LinkStatus& status) {
     return {};
 }
 
-std::string LiveStatusText(const std::string& linkState, const LiveCounts& counts) {
-    // The counts first and what went wrong last: a long text loses its middle.
-    std::string text = Count(static_cast<std::uint64_t>(counts.records), "record", "records") +
-                       ", " + Count(counts.frames, "frame", "frames");
+LiveStatusTexts LiveStatusFieldTexts(const std::string& linkState, const LiveCounts& counts,
+                                     const std::string& forwarding) {
+    LiveStatusTexts texts;
+    texts.link = linkState;
+    texts.counts = Count(static_cast<std::uint64_t>(counts.records), "record", "records") + ", " +
+                   Count(counts.frames, "frame", "frames");
     if (counts.lastFrameMs > 0) {
-        text += ", last " + UtcTimeOfDayText(counts.lastFrameMs) + " UTC";
+        texts.lastFrame = "last frame " + UtcTimeOfDayText(counts.lastFrameMs) + " UTC";
     }
-    text += " — " + linkState;
+    const auto addProblem = [&texts](const std::string& problem) {
+        texts.problems += (texts.problems.empty() ? "" : "; ") + problem;
+    };
     if (counts.recordsDropped > 0) {
-        text += "; " + Count(counts.recordsDropped, "record", "records") + " dropped (table full)";
+        addProblem(Count(counts.recordsDropped, "record", "records") + " dropped (table full)");
     }
     if (counts.strayBytes > 0) {
-        text += "; " + Count(counts.strayBytes, "byte", "bytes") +
-                " outside KISS frames (is the peer speaking KISS?)";
+        addProblem(Count(counts.strayBytes, "byte", "bytes") +
+                   " outside KISS frames (is the peer speaking KISS?)");
     }
     if (counts.oversizedFrames > 0) {
-        text += "; " + Count(counts.oversizedFrames, "frame", "frames") + " longer than " +
-                std::to_string(LiveDecoder::kMaxFrameLength) + " bytes skipped";
+        addProblem(Count(counts.oversizedFrames, "frame", "frames") + " longer than " +
+                   std::to_string(LiveDecoder::kMaxFrameLength) + " bytes skipped");
     }
     if (counts.newerRecords > 0) {
-        text += "; " +
-                Count(static_cast<std::uint64_t>(counts.newerRecords), "newer record",
-                      "newer records") +
-                " below (End shows them)";
+        texts.newer = Count(static_cast<std::uint64_t>(counts.newerRecords), "newer record",
+                            "newer records") +
+                      " below (End shows them)";
     }
-    return text;
+    texts.forwarding = forwarding;
+    return texts;
 }
 
 } // namespace tarvolin

@@ -7,7 +7,7 @@ namespace tarvolin {
 
 struct LinkStatus;
 
-// What a live session has brought so far, for the status line.
+// What a live session has brought so far, for the status fields.
 struct LiveCounts {
     std::uint64_t frames = 0;         // data frames received
     std::int32_t records = 0;         // in the table
@@ -18,12 +18,21 @@ struct LiveCounts {
     std::int32_t newerRecords = 0; // after the one on view, while the view does not follow
 };
 
+// The texts of the live status fields; an empty text hides its field.
+struct LiveStatusTexts {
+    std::string link;       // "connected", "connection refused (…); retrying in 4 s"
+    std::string counts;     // "116 records, 4 frames"
+    std::string lastFrame;  // "last frame 06:24:24 UTC"
+    std::string problems;   // what went wrong with the peer's bytes, and records dropped
+    std::string newer;      // "82 newer records below (End shows them)"
+    std::string forwarding; // what forwarding has done, while it is on
+};
+
 // The state of the link in a few words, the peer left out (the menu bar names it): "connected",
 // "connection refused (…); retrying in 4 s".
 std::string LinkStateText(const LinkStatus& status);
 
-// "348 records, 12 frames, last 06:24:24 UTC — connected", followed by what went wrong with the
-// peer's bytes and by the records the view has not followed to.
-std::string LiveStatusText(const std::string& linkState, const LiveCounts& counts);
+LiveStatusTexts LiveStatusFieldTexts(const std::string& linkState, const LiveCounts& counts,
+                                     const std::string& forwarding);
 
 } // namespace tarvolin

@@ -146,11 +146,9 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
     for (const std::string& note : service_->Session().RecordingNotes()) {
         notes += (notes.empty() ? "" : "; ") + note;
     }
-    if (notes.empty()) {
-        ShowStatus();
-    } else {
+    ShowStatus();
+    if (!notes.empty()) {
         emit Status(Qs(notes));
-        NoteCommandMessage();
     }
     return true;
 }
@@ -201,7 +199,6 @@ void LiveView::End(const std::string& error, const LiveService& service) {
                   (recorded ? ": they go when the recording is opened with forwarding on"
                             : " (not recorded)");
     }
-    sinceCommandMessage_.invalidate();
     emit Ended(status, path, recorded);
 }
 
@@ -221,18 +218,8 @@ void LiveView::SetNewerRecords(std::function<std::int32_t()> newerRecords) {
     newerRecords_ = std::move(newerRecords);
 }
 
-void LiveView::NoteCommandMessage() {
-    if (!service_) {
-        return;
-    }
-    sinceCommandMessage_.start();
-    // The counts come back once the message has been seen, even with no frame arriving.
-    QTimer::singleShot(kCommandMessageMs + 50, this, &LiveView::ShowStatus);
-}
-
 void LiveView::SetForwardingText(std::string text) {
     forwardingText_ = std::move(text);
-    sinceCommandMessage_.invalidate(); // the forwarding's own message gives way at once
     ShowStatus();
 }
 
@@ -258,8 +245,7 @@ void LiveView::Refresh() {
 }
 
 void LiveView::ShowStatus() {
-    if (!service_ ||
-        (sinceCommandMessage_.isValid() && sinceCommandMessage_.elapsed() < kCommandMessageMs)) {
+    if (!service_) {
         return;
     }
     const LiveDecoder& decoder = service_->Session().Decoder();
@@ -272,11 +258,7 @@ void LiveView::ShowStatus() {
     counts.strayBytes = decoder.StrayBytes();
     counts.oversizedFrames = decoder.OversizedFrames();
     counts.newerRecords = newerRecords_ ? newerRecords_() : 0;
-    std::string text = LiveStatusText(linkText_, counts);
-    if (!forwardingText_.empty()) {
-        text += "; " + forwardingText_;
-    }
-    emit Status(QString::fromStdString(text));
+    emit Fields(LiveStatusFieldTexts(linkText_, counts, forwardingText_));
 }
 
 } // namespace tarvolin

@@ -4,6 +4,7 @@
 #include "live/link_target.h"
 #include "live/live_service.h"
 #include "ui/live_dialog.h"
+#include "ui/live_status.h"
 #include "ui/ui_seams.h"
 
 #include <QElapsedTimer>
@@ -26,15 +27,12 @@ struct LinkStatus;
 // File > Receive Live: a live session in the window. A recording that stays empty (the
 // connection never came, or brought no frame) is removed when the session ends. New records are
 // announced at most every few milliseconds (the record view follows them) and the chart is due a
-// few times a second; the status line has the session's counts and link state, except for a while
-// after a command reported there.
+// few times a second; the status fields have the session's counts and link state, the status line
+// what the session has to say.
 class LiveView : public QObject {
     Q_OBJECT
 
   public:
-    // A command's message stays this long before the session's counts take its place.
-    static constexpr int kCommandMessageMs = 4000;
-
     struct Source {
         LinkTarget target;
         QString recordingFolder; // empty: not recorded
@@ -62,9 +60,7 @@ class LiveView : public QObject {
     void SetForwarder(FrameForwarder* forwarder);
     // How many records lie after the one on view, for the status.
     void SetNewerRecords(std::function<std::int32_t()> newerRecords);
-    // A command reported in the status line: the counts wait.
-    void NoteCommandMessage();
-    // The counts and link state, unless a command's message is still to be read.
+    // The counts and link state, in the status fields.
     void ShowStatus();
     void SetForwardingText(std::string text);
 
@@ -73,7 +69,10 @@ class LiveView : public QObject {
     // Records arrived (or the session ended): the view shows the table as it is now.
     void RecordsArrived();
     void ChartDue();
+    // A message for the status line.
     void Status(const QString& text);
+    // The status fields' texts, while a session runs.
+    void Fields(const LiveStatusTexts& texts);
     void Ended(const std::string& status, const std::string& recordingPath, bool recorded);
 
   private:
@@ -98,7 +97,6 @@ class LiveView : public QObject {
     QTimer* chartTimer_;
     QElapsedTimer sinceView_;
     std::int32_t recordsAnnounced_ = 0;
-    QElapsedTimer sinceCommandMessage_;
     QAction* receiveAction_;
     QAction* stopAction_;
 };

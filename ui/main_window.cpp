@@ -1,5 +1,6 @@
 #include "ui/main_window.h"
 
+#include "platform/clock.h"
 #include "platform/decimal_separator.h"
 #include "ui/anchored_placement.h"
 #include "ui/chart_view.h"
@@ -8,9 +9,11 @@
 #include "ui/info_dialog.h"
 #include "ui/limit_violations_dialog.h"
 #include "ui/limits_controller.h"
+#include "ui/live_status_bar.h"
 #include "ui/live_view.h"
 #include "ui/load_progress.h"
 #include "ui/log_loading.h"
+#include "ui/messages_view.h"
 #include "ui/record_navigator.h"
 #include "ui/record_panel.h"
 #include "ui/record_scroll_bar.h"
@@ -84,6 +87,10 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
     forwarding_ = new ForwardingController(seams_, this);
     limits_ = new LimitsController(seams_, this);
     live_ = new LiveView(state_, seams_, this);
+    messages_ = new MessagesView(this);
+    liveStatusBar_ = new LiveStatusBar(this);
+    setStatusBar(liveStatusBar_);
+    liveStatusBar_->hide();
     BuildMenus();
     ConnectParts();
     // The chart gives up to a third of its height; the channels' frame as much width as their
@@ -216,6 +223,7 @@ void MainWindow::BuildMenus() {
     QAction* violations =
         viewMenu->addAction("Limit &Violations", this, &MainWindow::ShowLimitViolations);
     violations->setObjectName("limitViolationsAction");
+    viewMenu->addAction(messages_->ShowAction());
     infoAction_ = menuBar()->addAction("&Info", this, &MainWindow::ShowInfo);
     infoAction_->setObjectName("infoAction");
 
@@ -269,15 +277,16 @@ void MainWindow::ConnectParts() {
     connect(live_, &LiveView::RecordsArrived, this, &MainWindow::OnLiveRecords);
     connect(live_, &LiveView::ChartDue, this,
             [this] { chart_->Draw(shown_, panel_->ChosenChannel(), true); });
-    connect(live_, &LiveView::Status, statusLine_,
-            [this](const QString& text) { statusLine_->ShowMessage(text); });
+    connect(live_, &LiveView::Status, this,
+            [this](const QString& text) { SetStatus(text.toStdString()); });
+    connect(live_, &LiveView::Fields, liveStatusBar_, &LiveStatusBar::Show);
     connect(live_, &LiveView::Ended, this, &MainWindow::OnLiveEnded);
     live_->SetNewerRecords([this] { return shown_.RecordCount() - navigator_->Slot(); });
 }
 
 void MainWindow::SetStatus(const std::string& text, const std::string& path) {
     statusLine_->ShowMessage(QString::fromStdString(text), QString::fromStdString(path));
-    live_->NoteCommandMessage();
+    messages_->Add(QString::fromStdString(text), NowMs());
 }
 
 bool MainWindow::Loading() const {
@@ -326,10 +335,8 @@ void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFol
     if (loading_->Running()) {
         return;
     }
-    if (!live_->Start({target, recordingFolder}, loading_->MergeAction()->isChecked(),
-                      forwarding_->Forwarder())) {
-        live_->NoteCommandMessage();
-    }
+    live_->Start({target, recordingFolder}, loading_->MergeAction()->isChecked(),
+                 forwarding_->Forwarder());
 }
 
 void MainWindow::StopLive() {
@@ -346,6 +353,10 @@ void MainWindow::Exit() {
     }
     close();
     QApplication::quit();
+}
+
+QWidget* MainWindow::CurrentMessagesDialog() const {
+    return messages_->Dialog();
 }
 
 InfoDialog* MainWindow::CurrentInfoDialog() const {

@@ -24,8 +24,10 @@ class ForwardingController;
 class LimitsController;
 class InfoDialog;
 class LiveSession;
+class LiveStatusBar;
 class LiveView;
 class LogLoading;
+class MessagesView;
 class RecordNavigator;
 class RecordPanel;
 class Screenshot;
@@ -66,6 +68,8 @@ class MainWindow : public QMainWindow {
     LimitViolationsDialog* CurrentLimitViolations() const { return violationsDialog_; }
     // The Info dialog while it is open, else null.
     InfoDialog* CurrentInfoDialog() const;
+    // View > Messages while it is open, else null.
+    QWidget* CurrentMessagesDialog() const;
     // The live session while one runs, else null.
     const LiveSession* CurrentLiveSession() const;
 
@@ -136,6 +140,8 @@ class MainWindow : public QMainWindow {
     LimitsController* limits_ = nullptr;
     QPointer<LimitViolationsDialog> violationsDialog_;
     LiveView* live_ = nullptr;
+    LiveStatusBar* liveStatusBar_ = nullptr; // shown while a live session runs
+    MessagesView* messages_ = nullptr;
     QAction* exitAction_ = nullptr;
     QAction* infoAction_ = nullptr;
     QPointer<InfoDialog> infoDialog_;

@@ -9,6 +9,7 @@
 #include "ui/forwarding_controller.h"
 #include "ui/limit_violations_dialog.h"
 #include "ui/limits_controller.h"
+#include "ui/live_status_bar.h"
 #include "ui/live_view.h"
 #include "ui/load_job.h"
 #include "ui/load_messages.h"
@@ -132,10 +133,12 @@ void MainWindow::OnLiveStarted(const QString& source, const QString& recordingPa
     panel_->ShowRecord(nullptr);
     chart_->ShowCallSigns({});
     ShowTableAnew();
-    // The menu bar names the peer and the recording; the status line has the link's state.
+    // The menu bar names the peer and the recording; the status fields have the link's state.
     loadedLogs_.clear();
     loadedLogsLabel_->setText(source);
     loadedLogsLabel_->setToolTip(recordingPath);
+    liveStatusBar_->show();
+    SetStatus("live reception started");
 }
 
 void MainWindow::OnLiveRecords() {
@@ -172,6 +175,7 @@ void MainWindow::OnLiveEnded(const std::string& status, const std::string& recor
         loadedLogsLabel_->setText(
             QString("live reception ended — %1 records").arg(shown_.RecordCount()));
     }
+    liveStatusBar_->hide();
     SetStatus(status, recordingPath);
 }
 

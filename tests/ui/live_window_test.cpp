@@ -9,6 +9,7 @@
 #include "tools/sample_log.h"
 #include "ui/find_part.h"
 #include "ui/main_window.h"
+#include "ui/status_field.h"
 
 #include <QAction>
 #include <QApplication>
@@ -123,6 +124,10 @@ class LiveWindowTest : public QObject {
     }
     void Trigger(const char* action) const { Find<QAction>(window_.get(), action)->trigger(); }
     QString StatusText() const { return Find<QLineEdit>(window_.get(), "statusLine")->toolTip(); }
+    QString Field(const char* name) const { return Find<StatusField>(window_.get(), name)->Text(); }
+    bool StatusBarShown() const {
+        return !Find<QWidget>(window_.get(), "liveStatusBar")->isHidden();
+    }
     QString Counter() const { return Find<QLineEdit>(window_.get(), "recordCounter")->text(); }
     QString Label(const char* name) const { return Find<QLabel>(window_.get(), name)->text(); }
     QScrollBar* ScrollBar() const { return Find<QScrollBar>(window_.get(), "recordScrollBar"); }
@@ -163,7 +168,10 @@ class LiveWindowTest : public QObject {
         QVERIFY(Find<QAction>(window_.get(), "stopLiveAction")->isEnabled());
         QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 4 * 29, 10000);
         QTRY_COMPARE(Counter(), QString("#116 / 116"));
-        QTRY_VERIFY(StatusText().contains("116 records, 4 frames, last "));
+        QTRY_COMPARE(Field("countsField"), QString("116 records, 4 frames"));
+        QVERIFY(Field("lastFrameField").startsWith("last frame "));
+        QVERIFY(Field("lastFrameField").endsWith(" UTC"));
+        QVERIFY(StatusBarShown());
         QVERIFY(Label("loadedLogsLabel").startsWith("live: 127.0.0.1:"));
         QVERIFY(!Label("timeSpanLabel").isEmpty());
         const QStringList liveView = View();
@@ -187,9 +195,10 @@ class LiveWindowTest : public QObject {
         ScrollBar()->setValue(5);
         QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 87, 10000);
         QTRY_COMPARE(Counter(), QString("#5 / 87"));
-        QTRY_VERIFY(StatusText().contains("82 newer records below"));
+        QTRY_COMPARE(Field("newerRecordsField"),
+                     QString("82 newer records below (End shows them)"));
         ScrollBar()->setValue(87); // End: following again
-        QVERIFY(!StatusText().contains("newer records"));
+        QVERIFY(Field("newerRecordsField").isEmpty());
     }
 
     // Opening logs while live asks first: no keeps the session, yes ends it and opens them.
@@ -222,7 +231,7 @@ class LiveWindowTest : public QObject {
         testing::KissTestServer server({{StampedPass(3), SIZE_MAX, 0ms, 0ms}});
         StartLive(server.Port());
         QTRY_COMPARE_WITH_TIMEOUT(http.Bodies().size(), std::size_t{3}, 10000);
-        QTRY_VERIFY(StatusText().contains("; 3 frames forwarded to " + forwarding.url));
+        QTRY_VERIFY(Field("forwardingField").startsWith("3 frames forwarded to " + forwarding.url));
     }
 
     // Forwarding switched off while receiving stops the sending at once.
@@ -241,7 +250,7 @@ class LiveWindowTest : public QObject {
         QCOMPARE(http.Bodies().size(), std::size_t{1});
     }
 
-    // A command's message is not wiped out by the next frame; the counts come back later.
+    // A command's message stays in the status line while the frames' counts go on in their field.
     void aCommandsMessageOutlastsTheNextFrames() {
         const auto log = samples::BuildSampleLog(PassOptions(20));
         testing::KissTestServer server({{log, log.size() / 20, 100ms, 0ms}});
@@ -252,7 +261,7 @@ class LiveWindowTest : public QObject {
         const int records = RecordCount();
         QTRY_VERIFY(RecordCount() > records + 29);
         QVERIFY(StatusText().endsWith(" has been written"));
-        QTRY_VERIFY_WITH_TIMEOUT(StatusText().contains(" records, "), 10000);
+        QTRY_VERIFY(Field("countsField").startsWith(QString("%1 records, ").arg(RecordCount())));
     }
 
     // A port nobody listens on: the status line says why and when the next attempt comes. A
@@ -273,13 +282,16 @@ class LiveWindowTest : public QObject {
             others.push_back(folder + "/" + QString::fromStdString(DefaultRecordingName(ms)));
             QFile(others.back()).open(QIODevice::WriteOnly);
         }
+        const int narrowest = window_->minimumSizeHint().width();
         StartLive(port);
-        QTRY_VERIFY_WITH_TIMEOUT(
-            StatusText().startsWith("0 records, 0 frames — connection refused"), 10000);
-        QVERIFY(StatusText().endsWith("; retrying in 1 s"));
+        QTRY_VERIFY_WITH_TIMEOUT(Field("linkField").startsWith("connection refused"), 10000);
+        QVERIFY(Field("linkField").endsWith("; retrying in 1 s"));
+        QCOMPARE(Field("countsField"), QString("0 records, 0 frames"));
+        QCOMPARE(window_->minimumSizeHint().width(), narrowest); // a long field gives way
         QCOMPARE(QDir(folder).entryList(QDir::Files).size(), 3); // its own, until it ends
         Trigger("stopLiveAction");
         QCOMPARE(StatusText(), QString("live reception ended, 0 records, nothing recorded"));
+        QVERIFY(!StatusBarShown());
         QCOMPARE(Label("loadedLogsLabel"), QString("live reception ended — 0 records"));
         QStringList left;
         for (const QString& name : QDir(folder).entryList(QDir::Files)) {

@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QtTest>
 
@@ -421,6 +423,30 @@ class MainWindowTest : public WindowTest {
             QVERIFY2(fitted.endsWith(reason), qPrintable(fitted));
             QVERIFY2(fitted.startsWith(path.left(2)), qPrintable(fitted));
         }
+    }
+
+    // View > Messages has every message of the session with its time, in order, also one given
+    // while it is open; the status line only the latest.
+    void messagesListTheSessionsMessagesWithTheirTimes() {
+        WriteLog(dir_->Path() + "/pass.kss", {1000});
+        Open({Path("missing.kss")});
+        Open({Path("pass.kss")});
+        Trigger("messagesAction");
+        auto* list = Find<QPlainTextEdit>(window_->CurrentMessagesDialog(), "messagesList");
+        Trigger("writeCsvAction");
+        const QStringList lines = list->toPlainText().split('\n');
+        // The log being read, then what became of it.
+        const QStringList said{Path("missing.kss"),
+                               Path("missing.kss") +
+                                   " could not be read: No such file or directory",
+                               Path("pass.kss"), Path("pass.csv") + " has been written"};
+        QCOMPARE(lines.size(), said.size());
+        const QRegularExpression stamp("^\\d\\d\\.\\d\\d\\.\\d{4} \\d\\d:\\d\\d:\\d\\d UTC  ");
+        for (qsizetype i = 0; i < lines.size(); ++i) {
+            QVERIFY2(stamp.match(lines[i]).hasMatch(), qPrintable(lines[i]));
+            QCOMPARE(lines[i].mid(25), said[i]);
+        }
+        QCOMPARE(StatusText(), said.back());
     }
 
     // Info
