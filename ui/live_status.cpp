@@ -58,6 +58,10 @@ LiveStatusTexts LiveStatusFieldTexts(const std::string& linkState, const LiveCou
                       " below (End shows them)";
     }
     texts.forwarding = forwarding;
+    if (counts.framesToForward > 0) {
+        texts.forwarding = Count(counts.framesToForward, "frame", "frames") + " to forward" +
+                           (forwarding.empty() ? "" : "; " + forwarding);
+    }
     return texts;
 }
 

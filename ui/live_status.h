@@ -15,7 +15,8 @@ struct LiveCounts {
     std::uint64_t recordsDropped = 0; // not stored: the table was full
     std::uint64_t strayBytes = 0;     // outside KISS frames
     std::uint64_t oversizedFrames = 0;
-    std::int32_t newerRecords = 0; // after the one on view, while the view does not follow
+    std::int32_t newerRecords = 0;     // after the one on view, while the view does not follow
+    std::uint64_t framesToForward = 0; // received, not yet forwarded
 };
 
 // The texts of the live status fields; an empty text hides its field.

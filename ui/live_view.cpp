@@ -258,6 +258,7 @@ void LiveView::ShowStatus() {
     counts.strayBytes = decoder.StrayBytes();
     counts.oversizedFrames = decoder.OversizedFrames();
     counts.newerRecords = newerRecords_ ? newerRecords_() : 0;
+    counts.framesToForward = service_->FramesNotForwarded();
     emit Fields(LiveStatusFieldTexts(linkText_, counts, forwardingText_));
 }
 

@@ -234,6 +234,16 @@ class LiveWindowTest : public QObject {
         QTRY_VERIFY(Field("forwardingField").startsWith("3 frames forwarded to " + forwarding.url));
     }
 
+    // Frames the server has not taken yet are counted in the forwarding field.
+    void framesWaitingForTheServerAreCounted() {
+        testing::HttpTestServer http;
+        http.SetAnswer(testing::HttpTestServer::Answer::None);
+        SwitchForwardingOn(http);
+        testing::KissTestServer server({{StampedPass(3), SIZE_MAX, 0ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_VERIFY_WITH_TIMEOUT(Field("forwardingField").startsWith("3 frames to forward"), 10000);
+    }
+
     // Forwarding switched off while receiving stops the sending at once.
     void forwardingSwitchedOffWhileLiveSendsNoMore() {
         testing::HttpTestServer http;
