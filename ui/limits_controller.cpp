@@ -102,7 +102,7 @@ void LimitsController::Recheck() {
     }
 }
 
-void LimitsController::CheckNewRecords(const RecordTable& records) {
+void LimitsController::CheckAddedRecords(const RecordTable& records) {
     if (records_ != &records || records.RecordCount() < checked_) {
         CheckTable(records);
         return;
@@ -110,11 +110,19 @@ void LimitsController::CheckNewRecords(const RecordTable& records) {
     if (!watch_) {
         return;
     }
-    const std::size_t runsBefore = watch_->Runs().size();
     for (std::int32_t slot = checked_ + 1; slot <= records.RecordCount(); ++slot) {
         watch_->Observe(records.Slot(slot), slot);
     }
     checked_ = records.RecordCount();
+}
+
+void LimitsController::CheckNewRecords(const RecordTable& records) {
+    if (records_ != &records || records.RecordCount() < checked_ || !watch_) {
+        CheckAddedRecords(records); // afresh: no run is new
+        return;
+    }
+    const std::size_t runsBefore = watch_->Runs().size();
+    CheckAddedRecords(records);
     for (std::size_t run = runsBefore; run < watch_->Runs().size(); ++run) {
         const LimitRun& started = watch_->Runs()[run];
         if (IsAlarm(started.level)) {

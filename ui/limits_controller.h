@@ -34,8 +34,11 @@ class LimitsController : public QObject {
 
     // Checks the table afresh (after a load, or new limits).
     void CheckTable(const RecordTable& records);
-    // Checks the records added since the last check (a live session); a run of values beyond an
-    // alarm limit that they start is said at once.
+    // Checks the records added since the last check (a load's next log), as a check of the
+    // whole table would.
+    void CheckAddedRecords(const RecordTable& records);
+    // The same for a live session: a run of values beyond an alarm limit that they start is said
+    // at once.
     void CheckNewRecords(const RecordTable& records);
     // Where the record's values stand; all Inside without limits.
     RecordLevels LevelsOf(const TlmRecord& record) const;

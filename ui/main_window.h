@@ -106,6 +106,8 @@ class MainWindow : public QMainWindow {
     void SelectChannel(int channel);
     // The table on view from its start: the battery current charted, the record on view shown.
     void ShowTableAnew();
+    // The same, the limits check already brought up to date.
+    void ShowCheckedTable();
     void OnLoadStarted();
     void OnLogShown(const LogRead& log, const QStringList& logsRead, const std::string& callSigns);
     void OnLoadFinished(const LoadOutcome& outcome, const std::string& status,

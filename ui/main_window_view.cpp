@@ -56,6 +56,10 @@ void MainWindow::SelectChannel(int channel) {
 
 void MainWindow::ShowTableAnew() {
     limits_->CheckTable(shown_);
+    ShowCheckedTable();
+}
+
+void MainWindow::ShowCheckedTable() {
     if (violationsDialog_) {
         violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
     }
@@ -94,6 +98,7 @@ void MainWindow::OnLoadStarted() {
     loadedLogsLabel_->setToolTip({});
     navigator_->SetShown(false);
     EnableTableCommands(false);
+    limits_->CheckTable(shown_); // each log's records are checked as they come
 }
 
 void MainWindow::OnLogShown(const LogRead& log, const QStringList& logsRead,
@@ -102,7 +107,8 @@ void MainWindow::OnLogShown(const LogRead& log, const QStringList& logsRead,
         shown_.Append(record);
     }
     chart_->ShowCallSigns(callSigns);
-    ShowTableAnew();
+    limits_->CheckAddedRecords(shown_);
+    ShowCheckedTable();
     ShowLoadedLogs(logsRead);
 }
 
