@@ -1,6 +1,8 @@
 #include "live/kiss_link.h"
 
+#ifdef TARVOLIN_SERIAL
 #include <QSerialPort>
+#endif
 #include <QTcpSocket>
 
 #ifdef Q_OS_LINUX
@@ -43,6 +45,7 @@ std::string SocketReason(const QTcpSocket& socket) {
     }
 }
 
+#ifdef TARVOLIN_SERIAL
 std::string SerialReason(const QSerialPort& port) {
     switch (port.error()) {
     case QSerialPort::DeviceNotFoundError:
@@ -55,6 +58,7 @@ std::string SerialReason(const QSerialPort& port) {
         return port.errorString().toStdString();
     }
 }
+#endif
 
 } // namespace
 
@@ -136,6 +140,11 @@ void KissLink::ConnectTcp() {
 }
 
 void KissLink::ConnectSerial() {
+#ifndef TARVOLIN_SERIAL
+    // Retrying cannot help: the session ends with the reason.
+    SetStatus(LinkState::Ended, "serial ports are not available in this build; use a KISS server "
+                                "over TCP");
+#else
     auto* port = new QSerialPort(this);
     device_ = port;
     port->setPortName(QString::fromStdString(target_.device));
@@ -151,6 +160,7 @@ void KissLink::ConnectSerial() {
     } else if (device_ == port) {
         OnFailed(SerialReason(*port));
     }
+#endif
 }
 
 void KissLink::OnConnected() {

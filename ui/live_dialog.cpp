@@ -10,7 +10,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#ifdef TARVOLIN_SERIAL
 #include <QSerialPortInfo>
+#endif
 #include <QSettings>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -129,9 +131,15 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
     deviceBox_ = new QComboBox(serialFields_);
     deviceBox_->setObjectName("liveDeviceBox");
     deviceBox_->setEditable(true);
+#ifdef TARVOLIN_SERIAL
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         deviceBox_->addItem(port.systemLocation());
     }
+#else
+    serialButton_->setEnabled(false);
+    serialButton_->setToolTip("Serial ports are not available in this build");
+    tcpButton_->setChecked(true);
+#endif
     deviceBox_->setCurrentText(current.device);
     baudBox_ = new QComboBox(serialFields_);
     baudBox_->setObjectName("liveBaudBox");
