@@ -4,6 +4,7 @@
 #include "ui/main_window.h"
 #include "ui/when_shown.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QFileInfo>
 
@@ -13,12 +14,15 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: tarvolin-decoder [--quit-when-loaded] [LOG...]\n"
+    "usage: tarvolin-decoder [--quit-when-loaded | --export-when-loaded] [LOG...]\n"
     "       tarvolin-decoder --kiss-tcp HOST:PORT | --kiss-serial DEVICE[:BAUD]\n"
     "Opens the logs in the window, or receives frames live from a KISS peer, recorded in the\n"
     "folder last chosen in File > Receive Live.\n"
     "  --quit-when-loaded  quit once the window is painted with the logs read\n"
-    "                      (to time the start and a load as a user sees them)\n";
+    "                      (to time the start and a load as a user sees them)\n"
+    "  --export-when-loaded  write the CSV file, the TLM report of the record on view and\n"
+    "                      the HEX file beside the last log as the TLM File menu does, then\n"
+    "                      quit (to check the window's files against the tool's)\n";
 
 } // namespace
 
@@ -30,6 +34,7 @@ int main(int argc, char** argv) {
 
     QStringList logs;
     bool quitWhenLoaded = false;
+    bool exportWhenLoaded = false;
     std::optional<tarvolin::LinkTarget> liveTarget;
     const QStringList arguments = QApplication::arguments().mid(1);
     for (qsizetype i = 0; i < arguments.size(); ++i) {
@@ -40,6 +45,10 @@ int main(int argc, char** argv) {
         }
         if (arg == "--quit-when-loaded") {
             quitWhenLoaded = true;
+            continue;
+        }
+        if (arg == "--export-when-loaded") {
+            quitWhenLoaded = exportWhenLoaded = true;
             continue;
         }
         if (arg == "--version") {
@@ -76,10 +85,17 @@ int main(int argc, char** argv) {
     window.show();
     if (quitWhenLoaded) {
         // The program ends once the logs have been read and shown.
-        QObject::connect(&window, &tarvolin::MainWindow::LoadFinished, &window, [&window] {
-            window.repaint();
-            QCoreApplication::quit();
-        });
+        QObject::connect(&window, &tarvolin::MainWindow::LoadFinished, &window,
+                         [&window, exportWhenLoaded] {
+                             window.repaint();
+                             if (exportWhenLoaded) {
+                                 for (const char* name :
+                                      {"writeCsvAction", "writeTlmAction", "writeHexAction"}) {
+                                     window.findChild<QAction*>(name)->trigger();
+                                 }
+                             }
+                             QCoreApplication::quit();
+                         });
         tarvolin::RunWhenShown(&window, [&window, logs] {
             window.OpenChosenLogs(logs);
             if (!window.Loading()) {
