@@ -137,7 +137,7 @@ int Run(int argc, char** argv) {
         limits.emplace(std::move(*reading.limits));
     }
 
-    if (!options->archive.empty()) {
+    if (!options->archive.empty() && !options->Live()) {
         if (options->jsonl) {
             gOutput.messages = stderr;
         }
