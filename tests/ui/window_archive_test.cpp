@@ -2,6 +2,7 @@
 // into the table (cut at the table's limit, here a small one), and logs added to an archive.
 #include "archive/archive_store.h"
 #include "archive/log_import.h"
+#include "live/kiss_test_server.h"
 #include "window_test_support.h"
 
 #include <QtTest>
@@ -14,6 +15,7 @@ class WindowArchiveTest : public WindowTest {
 
   private:
     std::optional<ArchiveChoice> nextArchive_;
+    std::optional<LiveSettings> nextLive_;
     QList<ArchivePurpose> asked_;
 
     // The window again, with a table of at most limit records for a range.
@@ -24,6 +26,7 @@ class WindowArchiveTest : public WindowTest {
             asked_.push_back(purpose);
             return nextArchive_;
         };
+        seams.chooseLiveSource = [this](QWidget*, const LiveSettings&) { return nextLive_; };
         window_.reset();
         window_ = std::make_unique<MainWindow>(seams);
     }
@@ -52,6 +55,9 @@ class WindowArchiveTest : public WindowTest {
 
   private slots:
     void init() {
+        asked_.clear();
+        nextArchive_.reset();
+        nextLive_.reset();
         SetUp();
         UseWindowWithLimit(40);
     }
@@ -111,6 +117,26 @@ class WindowArchiveTest : public WindowTest {
         nextArchive_ = ArchiveChoice{Path("new.db"), ArchiveRange::Everything, {}, {}, "no call"};
         Trigger("addLogsToArchiveAction");
         QVERIFY2(StatusText().contains("call sign"), qPrintable(StatusText()));
+    }
+
+    void aLiveSessionAddsItsFramesToTheArchiveToo() {
+        samples::SampleLogOptions pass;
+        pass.wodFrames = 4;
+        testing::KissTestServer server({{samples::BuildSampleLog(pass), 100}});
+        LiveSettings live;
+        live.port = server.Port();
+        live.toArchive = true;
+        live.archive = Path("live.db");
+        nextLive_ = live;
+        Trigger("receiveLiveAction");
+        QVERIFY(QTest::qWaitFor([this] { return RecordCount() == 116; }, 30000));
+        Trigger("stopLiveAction");
+        QVERIFY2(StatusText().contains("; archive: 116 samples added, 0 already there"),
+                 qPrintable(StatusText()));
+        // Remembered for the next session.
+        QVERIFY(ReadLiveSettings(QSettings(Path("settings.ini"), QSettings::IniFormat)).toArchive);
+        OpenArchive({Path("live.db"), ArchiveRange::Everything, {}, {}, {}});
+        QVERIFY2(StatusText().contains("live.db: 116 records from"), qPrintable(StatusText()));
     }
 };
 
