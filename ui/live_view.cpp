@@ -82,6 +82,12 @@ std::optional<LiveView::Source> LiveView::Choose() {
         return std::nullopt;
     }
     RememberedRecordingFolder();
+#if TARVOLIN_WINDOW_ARCHIVE
+    // The archive last opened or added to, until one of the live session's own is named.
+    if (settings_.archive.isEmpty() && seams_.openSettings) {
+        settings_.archive = ReadArchiveChoice(*seams_.openSettings()).location;
+    }
+#endif
     const std::optional<LiveSettings> chosen = seams_.chooseLiveSource(window_, settings_);
     if (!chosen) {
         return std::nullopt;

@@ -2,6 +2,7 @@
 // of logs is shown, File > Add Logs to Archive reports in the status line.
 #include "ui/main_window.h"
 
+#include "archive/archive_store.h"
 #include "ui/anchored_placement.h"
 #include "ui/archive_controller.h"
 #include "ui/chart_view.h"
@@ -12,6 +13,7 @@
 #include "ui/record_panel.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QLabel>
 
 namespace tarvolin {
@@ -70,8 +72,11 @@ void MainWindow::OnArchiveLoaded(const ArchiveLoadOutcome& outcome, const std::s
     navigator_->SetShown(true);
     EnableTableCommands(true);
     loadedLogs_.clear();
+    // A file by its name, as logs are named there; a server by its address.
+    const QString name = QString::fromStdString(outcome.name);
+    const bool server = IsServerLocation(outcome.name);
     loadedLogsLabel_->setText(QString("%1 — %2 records")
-                                  .arg(QString::fromStdString(outcome.name))
+                                  .arg(server ? name : QFileInfo(name).fileName())
                                   .arg(shown_.RecordCount()));
     loadedLogsLabel_->setToolTip(QString::fromStdString(outcome.name));
     SetStatus(status, statusPath);
