@@ -93,9 +93,11 @@ class LiveView : public QObject {
     const UiSeams& seams_;
     QWidget* window_;
     std::unique_ptr<LiveService> service_;
+#if TARVOLIN_WINDOW_ARCHIVE
     // Adds the session's frames to the archive, when the settings ask for it.
     std::unique_ptr<BackgroundImporter> archive_;
     bool archiveErrorSaid_ = false;
+#endif
     QString createdRecording_; // the recording, when the session's start created it
     LiveSettings settings_;
     bool settingsRead_ = false;
