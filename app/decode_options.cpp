@@ -231,7 +231,15 @@ std::string ArchiveUsageProblem(const DecodeOptions& options) {
         return {};
     }
     if (options.Live()) {
-        return "--archive does not go with a live session";
+        // A live session adds its frames as they arrive; a range is read without one.
+        for (const auto& [given, name] : {std::pair{!options.from.empty(), "--from"},
+                                          {!options.to.empty(), "--to"},
+                                          {options.coverage, "--coverage"}}) {
+            if (given) {
+                return std::string(name) + " reads a range of the archive, not a live session";
+            }
+        }
+        return {};
     }
     if (!options.forwardUrl.empty() || options.merge) {
         return std::string(options.merge ? "--merge" : "--forward") + " does not go with --archive";

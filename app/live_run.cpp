@@ -1,5 +1,6 @@
 #include "app/live_run.h"
 
+#include "app/tool_archive.h"
 #include "app/tool_forwarding.h"
 #include "export/csv_export.h"
 #include "export/json_lines.h"
@@ -163,6 +164,19 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
                                                     : sessionOptions.recordingPath;
     sessionOptions.decode.listFrames = options.hex;
     sessionOptions.decode.mergeDuplicates = options.merge;
+    std::unique_ptr<LiveArchive> archive;
+    if (!options.archive.empty()) {
+        bool usageError = false;
+        archive = OpenLiveArchive(options, sessionOptions.logPath, usage, usageError);
+        if (!archive) {
+            return usageError ? 2 : 1;
+        }
+        sessionOptions.decode.dataFrame = [&archive](std::span<const std::uint8_t> content,
+                                                     const FrameBuffer& buffer,
+                                                     std::optional<std::int64_t> receivedMs) {
+            archive->Add(content, buffer, receivedMs);
+        };
+    }
     // Standard output carries the records, so everything else goes to stderr.
     ToolOutput messages = output;
     messages.messages = stderr;
@@ -328,6 +342,10 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
     stopNotifier.setEnabled(false);
     StopWatchingSignals();
     removeEmptyRecording();
+    // Every frame received goes in, also after a stop signal.
+    if (archive && !archive->Finish()) {
+        failed = true;
+    }
 
     const LogStats& stats = session.Decoder().Stats();
     if (const std::uint64_t empty = session.Decoder().EmptyFrames(); empty > 0) {

@@ -32,8 +32,10 @@ constexpr const char* kUsage =
     "usage: tarvolin-decode [--csv] [--hex] [--tlm N] [--jsonl] [--merge] [--quiet]\n"
     "                       [--limits FILE]\n"
     "                       [--forward URL --callsign CALL --lat LAT --lon LON] LOG...\n"
-    "       tarvolin-decode --kiss-tcp HOST:PORT [--record LOG] [--once] [same options]\n"
-    "       tarvolin-decode --kiss-serial DEVICE[:BAUD] [--record LOG] [--once] [same options]\n"
+    "       tarvolin-decode --kiss-tcp HOST:PORT [--record LOG] [--once]\n"
+    "                       [--archive DB [--station CALL]] [same options]\n"
+    "       tarvolin-decode --kiss-serial DEVICE[:BAUD] [--record LOG] [--once]\n"
+    "                       [--archive DB [--station CALL]] [same options]\n"
     "       tarvolin-decode --archive DB [--station CALL] LOG...\n"
     "       tarvolin-decode --archive DB [--from TIME] [--to TIME] [--station CALL] [--coverage]\n"
     "                       [--csv] [--hex] [--tlm N] [--jsonl] [--limits FILE]\n"
@@ -69,13 +71,17 @@ constexpr const char* kUsage =
     "  --archive DB\n"
     "              the mission's archive: a SQLite file (made on first use) or a server,\n"
     "              postgresql://USER@HOST/DATABASE (the password from PGPASSWORD or ~/.pgpass);\n"
-    "              with LOGs, adds each sample, frame and reception once; without, reads the\n"
+    "              with LOGs, adds each sample, frame and reception once; with --kiss-tcp or\n"
+    "              --kiss-serial, adds each frame as it arrives (a transaction every 2,000\n"
+    "              frames or second, and at the end; a stop signal adds what came); without,\n"
+    "              reads the\n"
     "              samples of --from to --to (ISO 8601 UTC; a date alone is a whole day; each\n"
     "              end open when left out) as one table of any size, and writes the files of\n"
     "              --csv, --hex and --tlm named after the archive (mission.db: mission.csv)\n"
     "              in the current folder\n"
     "  --station CALL\n"
-    "              the station that received the LOGs; in a range, only its receptions\n"
+    "              the station that received the LOGs or the live session; in a range, only\n"
+    "              its receptions\n"
     "  --coverage  per UTC day of the range, the minutes with a sample and the gaps over 10\n"
     "              minutes\n"
     "  --quiet     no summary (and in a live session, no CSV lines)\n"
@@ -137,7 +143,7 @@ int Run(int argc, char** argv) {
         limits.emplace(std::move(*reading.limits));
     }
 
-    if (!options->archive.empty()) {
+    if (!options->archive.empty() && !options->Live()) {
         if (options->jsonl) {
             gOutput.messages = stderr;
         }

@@ -1,10 +1,11 @@
 #include "app/tool_archive.h"
 
-#include "archive/archive_import.h"
 #include "archive/archive_read.h"
 #include "archive/archive_store.h"
 #include "archive/archive_time.h"
+#include "archive/background_importer.h"
 #include "archive/coverage.h"
+#include "archive/log_import.h"
 #include "core/log_loader.h"
 #include "core/record_texts.h"
 #include "core/time_text.h"
@@ -31,10 +32,6 @@ namespace {
 
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
 
-unsigned long long Count(std::uint64_t n) {
-    return static_cast<unsigned long long>(n);
-}
-
 // Whether SIGINT or SIGTERM has arrived since the watching began.
 bool StopRequested() {
     const int descriptor = StopSignalDescriptor();
@@ -42,79 +39,48 @@ bool StopRequested() {
     return descriptor >= 0 && ::read(descriptor, &byte, 1) > 0;
 }
 
-// A station's call sign as the archive keeps it: 1 to 20 letters (upper case), digits, "-", "/".
-std::optional<std::string> StationCall(const std::string& given) {
-    std::string call;
-    for (const char c : given) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (!std::isalnum(byte) && c != '-' && c != '/') {
-            return std::nullopt;
-        }
-        call.push_back(static_cast<char>(std::toupper(byte)));
-    }
-    if (call.empty() || call.size() > 20) {
-        return std::nullopt;
-    }
-    return call;
-}
-
 int Import(const DecodeOptions& options, ArchiveStore& store, const std::string& station) {
-    ArchiveImporter importer(store, station, NowMs());
     bool stopped = false;
-    auto state = std::make_unique<ProgramState>();
-    LoadOptions load;
-    load.listFrames = false;
-    load.beforeLog = [&](const std::string& path) {
-        stopped = stopped || StopRequested();
-        return !stopped && importer.BeginSource(path);
-    };
-    load.dataFrame = [&](std::span<const std::uint8_t> content, const FrameBuffer& buffer,
-                         std::optional<std::int64_t> receivedMs) {
-        if (auto frame = ArchiveFrameOf(content, buffer, receivedMs)) {
-            importer.Add(std::move(*frame));
-        }
-    };
-    load.progress = [&](std::uint64_t, std::uint64_t) {
-        stopped = stopped || StopRequested();
-        return !stopped && !importer.Failed();
-    };
-    load.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
-        if (stats.framesListed + stats.stampFrames == 0 && read.ok && !read.stopped) {
-            std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(),
-                         NoFramesText(read).c_str());
-        }
-    };
-    std::vector<std::string> logs;
-    for (const std::string& log : options.logs) {
-        logs.push_back(AbsolutePath(log));
-    }
-    const LoadReport report = OpenLogs(*state, logs, load);
-    // The frames read before a stop are whole; they are added too.
-    importer.Flush();
-    stopped = stopped || StopRequested();
-    const ImportCounts& counts = importer.Counts();
-    std::printf("archive: %llu samples added, %llu already there, %llu conflicts; %llu frames "
-                "added; %llu receptions\n",
-                Count(counts.samplesAdded), Count(counts.samplesThere), Count(counts.conflicts),
-                Count(counts.framesAdded), Count(counts.receptions));
-    if (importer.Failed()) {
-        std::fprintf(stderr,
-                     "tarvolin-decode: %s; what was added before stays, and the same command "
-                     "adds the rest\n",
-                     importer.Error().c_str());
-        return 1;
-    }
-    if (stopped) {
-        std::fprintf(stderr, "tarvolin-decode: the import was stopped by a signal; what was "
-                             "added before stays, and the same command adds the rest\n");
-        return 1;
-    }
-    if (report.failed) {
-        std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
-                     report.failedPath.c_str(), report.reason.c_str());
-        return 1;
-    }
-    return 0;
+    LogImportOptions import;
+    import.station = station;
+    import.importedMs = NowMs();
+    import.beforeLog = [&](const std::string&) { stopped = stopped || StopRequested();
+    return !stopped;
+};
+import.progress = [&](std::uint64_t, std::uint64_t) { stopped = stopped || StopRequested();
+return !stopped;
+}; // namespace
+import.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
+    if (stats.framesListed + stats.stampFrames == 0 && read.ok && !read.stopped) {
+        std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), NoFramesText(read).c_str());
+} // namespace tarvolin
+}
+;
+std::vector<std::string> logs;
+for (const std::string& log : options.logs) {
+    logs.push_back(AbsolutePath(log));
+}
+const LogImportResult result = ImportLogs(store, std::move(logs), import);
+stopped = stopped || StopRequested();
+std::printf("%s\n", ImportCountsText(result.counts).c_str());
+if (!result.error.empty()) {
+    std::fprintf(stderr,
+                 "tarvolin-decode: %s; what was added before stays, and the same command "
+                 "adds the rest\n",
+                 result.error.c_str());
+    return 1;
+}
+if (stopped) {
+    std::fprintf(stderr, "tarvolin-decode: the import was stopped by a signal; what was "
+                         "added before stays, and the same command adds the rest\n");
+    return 1;
+}
+if (result.report.failed) {
+    std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
+                 result.report.failedPath.c_str(), result.report.reason.c_str());
+    return 1;
+}
+return 0;
 }
 
 struct RangeRead {
@@ -316,7 +282,7 @@ int RunArchive(const DecodeOptions& options, const ToolOutput& output, const cha
                LimitWatch* limits) {
     std::optional<std::string> station;
     if (!options.station.empty()) {
-        station = StationCall(options.station);
+        station = ArchiveStationCall(options.station);
         if (!station) {
             std::fprintf(stderr,
                          "tarvolin-decode: --station needs a call sign of 1 to 20 letters, "
@@ -343,6 +309,69 @@ int RunArchive(const DecodeOptions& options, const ToolOutput& output, const cha
         return status;
     }
     return ReadArchiveRange(options, output, usage, limits, *store, station);
+}
+
+namespace {
+
+class ToolLiveArchive : public LiveArchive {
+  public:
+    ToolLiveArchive(std::string location, BackgroundImporter::Options options)
+        : importer_(std::move(location), std::move(options)) {}
+
+    bool Open(std::string& error) { return importer_.WaitUntilOpen(error); }
+
+    void Add(std::span<const std::uint8_t> content, const FrameBuffer& buffer,
+             std::optional<std::int64_t> receivedMs) override {
+        if (auto frame = ArchiveFrameOf(content, buffer, receivedMs)) {
+            importer_.Add(std::move(*frame));
+        }
+    }
+
+    bool Finish() override {
+        importer_.Finish();
+        std::fprintf(stderr, "%s\n", ImportCountsText(importer_.Counts()).c_str());
+        if (const std::string error = importer_.Error(); !error.empty()) {
+            std::fprintf(stderr,
+                         "tarvolin-decode: %s; the frames received after that are in the "
+                         "recording, and adding it with --archive adds them\n",
+                         error.c_str());
+            return false;
+        }
+        return true;
+    }
+
+  private:
+    BackgroundImporter importer_;
+};
+
+} // namespace
+
+std::unique_ptr<LiveArchive> OpenLiveArchive(const DecodeOptions& options,
+                                             const std::string& source, const char* usage,
+                                             bool& usageError) {
+    usageError = false;
+    BackgroundImporter::Options importOptions;
+    if (!options.station.empty()) {
+        const auto station = ArchiveStationCall(options.station);
+        if (!station) {
+            std::fprintf(stderr,
+                         "tarvolin-decode: --station needs a call sign of 1 to 20 letters, "
+                         "digits, \"-\" and \"/\", not \"%s\"\n%s",
+                         options.station.c_str(), usage);
+            usageError = true;
+            return nullptr;
+        }
+        importOptions.station = *station;
+    }
+    importOptions.source = source;
+    importOptions.importedMs = NowMs();
+    auto archive = std::make_unique<ToolLiveArchive>(options.archive, std::move(importOptions));
+    std::string error;
+    if (!archive->Open(error)) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+        return nullptr;
+    }
+    return archive;
 }
 
 } // namespace tarvolin

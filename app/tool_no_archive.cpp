@@ -10,4 +10,12 @@ int RunArchive(const DecodeOptions& /*options*/, const ToolOutput& /*output*/,
     return 2;
 }
 
+std::unique_ptr<LiveArchive> OpenLiveArchive(const DecodeOptions& /*options*/,
+                                             const std::string& /*source*/, const char* /*usage*/,
+                                             bool& usageError) {
+    std::fprintf(stderr, "tarvolin-decode: --archive is not available in this build\n");
+    usageError = true;
+    return nullptr;
+}
+
 } // namespace tarvolin

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
+#include <string>
 #include <type_traits>
 
 namespace tarvolin {
@@ -16,15 +17,35 @@ void RecordTable::Free::operator()(TlmRecord* slots) const {
     std::free(slots);
 }
 
-RecordTable::RecordTable()
-    : slots_(static_cast<TlmRecord*>(std::calloc(kMaxRecords + 1, sizeof(TlmRecord)))) {
-    if (!slots_) {
+namespace {
+
+TlmRecord* ZeroedSlots(std::int32_t capacity) {
+    if (capacity < 1) {
+        throw std::invalid_argument("record table capacity " + std::to_string(capacity));
+    }
+    auto* slots = static_cast<TlmRecord*>(
+        std::calloc(static_cast<std::size_t>(capacity) + 1, sizeof(TlmRecord)));
+    if (slots == nullptr) {
         throw std::bad_alloc();
+    }
+    return slots;
+}
+
+} // namespace
+
+RecordTable::RecordTable(std::int32_t capacity)
+    : slots_(ZeroedSlots(capacity)), capacity_(capacity) {}
+
+void RecordTable::SetCapacity(std::int32_t capacity) {
+    count_ = 0;
+    if (capacity != capacity_) {
+        slots_.reset(ZeroedSlots(capacity));
+        capacity_ = capacity;
     }
 }
 
 const TlmRecord& RecordTable::Slot(std::int32_t index) const {
-    if (index < 0 || index > kMaxRecords) {
+    if (index < 0 || index > capacity_) {
         throw std::out_of_range("record slot " + std::to_string(index));
     }
     return slots_[static_cast<std::size_t>(index)];

@@ -21,16 +21,24 @@ struct TlmRecord {
 };
 
 inline constexpr std::int32_t kMaxRecords = 50000;
+// What a table holds for a range read from the mission's archive.
+inline constexpr std::int32_t kMaxArchiveRecords = 1000000;
 
-// The fixed table of 50001 slots, allocated once. Records fill slots 1..RecordCount in decoding
-// order; slot 0 is never used. Resetting only sets the count to 0: slots keep old contents.
+// The fixed table of capacity + 1 slots (50001 for logs), allocated once. Records fill slots
+// 1..RecordCount in decoding order; slot 0 is never used. Resetting only sets the count to 0:
+// slots keep old contents.
 class RecordTable {
   public:
-    RecordTable();
+    RecordTable() : RecordTable(kMaxRecords) {}
+    explicit RecordTable(std::int32_t capacity);
 
     std::int32_t RecordCount() const { return count_; }
-    // Slots 0 to 50000; throws std::out_of_range for any other index.
+    std::int32_t Capacity() const { return capacity_; }
+    // Slots 0 to Capacity(); throws std::out_of_range for any other index.
     const TlmRecord& Slot(std::int32_t index) const;
+    // Empties the table and makes it hold up to capacity records (from 1); the slots are
+    // allocated anew when the capacity changes.
+    void SetCapacity(std::int32_t capacity);
 
     // Stores the record in slot RecordCount + 1; false when the table is full.
     bool Append(const TlmRecord& record) {
@@ -46,7 +54,7 @@ class RecordTable {
     // The slot the next record goes to, or null when the table is full. The record counts only
     // once CommitNext is called after it has been written completely.
     TlmRecord* NextFreeSlot() {
-        return count_ >= kMaxRecords ? nullptr : &slots_[static_cast<std::size_t>(count_) + 1];
+        return count_ >= capacity_ ? nullptr : &slots_[static_cast<std::size_t>(count_) + 1];
     }
     void CommitNext() { ++count_; }
 
@@ -60,6 +68,7 @@ class RecordTable {
     // slot's pages are only touched when a record is written there, so a table costs nothing
     // up front.
     std::unique_ptr<TlmRecord[], Free> slots_;
+    std::int32_t capacity_ = kMaxRecords;
     std::int32_t count_ = 0;
 };
 

@@ -1,5 +1,6 @@
 #include "ui/live_dialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QDir>
@@ -15,6 +16,7 @@
 #endif
 #include <QSettings>
 #include <QSpinBox>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvolin {
@@ -26,6 +28,13 @@ const QString kPortKey = "live/port";
 const QString kDeviceKey = "live/device";
 const QString kBaudKey = "live/baud";
 const QString kFolderKey = "live/recordingFolder";
+const QString kToArchiveKey = "live/toArchive";
+const QString kArchiveKey = "live/archive";
+
+// A server's password is never remembered: libpq takes it from PGPASSWORD or ~/.pgpass.
+bool HoldsPassword(const QString& location) {
+    return !QUrl(location).password().isEmpty() || location.contains("password=");
+}
 
 // The KISS ports the common software modems offer by default.
 struct ServerPreset {
@@ -80,6 +89,8 @@ LiveSettings ReadLiveSettings(const QSettings& store) {
     settings.device = store.value(kDeviceKey, settings.device).toString();
     settings.baud = store.value(kBaudKey, settings.baud).toInt();
     settings.recordingFolder = store.value(kFolderKey, QDir::homePath()).toString();
+    settings.toArchive = store.value(kToArchiveKey, false).toBool();
+    settings.archive = store.value(kArchiveKey).toString();
     return settings;
 }
 
@@ -90,6 +101,10 @@ void WriteLiveSettings(QSettings& store, const LiveSettings& settings) {
     store.setValue(kDeviceKey, settings.device);
     store.setValue(kBaudKey, settings.baud);
     store.setValue(kFolderKey, settings.recordingFolder);
+    store.setValue(kToArchiveKey, settings.toArchive);
+    if (!HoldsPassword(settings.archive)) {
+        store.setValue(kArchiveKey, settings.archive);
+    }
 }
 
 LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(parent) {
@@ -166,6 +181,17 @@ LiveDialog::LiveDialog(const LiveSettings& current, QWidget* parent) : QDialog(p
     folderLabel->setBuddy(folderEdit_);
     auto* folderForm = new QFormLayout;
     folderForm->addRow(folderLabel, folderRow);
+#if TARVOLIN_WINDOW_ARCHIVE
+    archiveCheck_ = new QCheckBox("&Add each frame to the archive:", this);
+    archiveCheck_->setObjectName("liveArchiveCheck");
+    archiveCheck_->setChecked(current.toArchive);
+    archiveEdit_ = new QLineEdit(current.archive, this);
+    archiveEdit_->setObjectName("liveArchiveEdit");
+    archiveEdit_->setPlaceholderText("mission.db, or postgresql://user@host/database");
+    archiveEdit_->setEnabled(current.toArchive);
+    connect(archiveCheck_, &QCheckBox::toggled, archiveEdit_, &QLineEdit::setEnabled);
+    folderForm->addRow(archiveCheck_, archiveEdit_);
+#endif
     auto* note = new QLabel("Every frame is appended to a log named after the start time "
                             "(live-YYYYMMDD-HHMM.kss, UTC) as it arrives.",
                             this);
@@ -223,6 +249,10 @@ LiveSettings LiveDialog::Settings() const {
         settings.baud = 0;
     }
     settings.recordingFolder = folderEdit_->text().trimmed();
+    if (archiveCheck_ != nullptr) {
+        settings.toArchive = archiveCheck_->isChecked();
+        settings.archive = archiveEdit_->text().trimmed();
+    }
     return settings;
 }
 
@@ -233,6 +263,9 @@ void LiveDialog::accept() {
     if (problem.isEmpty() && !settings.recordingFolder.isEmpty() &&
         !QDir(settings.recordingFolder).exists()) {
         problem = "The folder " + settings.recordingFolder + " does not exist.";
+    }
+    if (problem.isEmpty() && settings.toArchive && settings.archive.isEmpty()) {
+        problem = "Name the archive: a file, or a postgresql:// server.";
     }
     problemLabel_->setText(problem);
     problemLabel_->setVisible(!problem.isEmpty());

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -24,6 +25,8 @@ struct LiveSettings {
     QString device;
     int baud = kDefaultBaud;
     QString recordingFolder; // empty: the frames are not recorded
+    bool toArchive = false;  // each frame is added to the archive too
+    QString archive;         // a SQLite file or a postgresql:// server
 
     bool operator==(const LiveSettings&) const = default;
 };
@@ -57,6 +60,8 @@ class LiveDialog : public QDialog {
     QComboBox* deviceBox_ = nullptr;
     QComboBox* baudBox_ = nullptr;
     QLineEdit* folderEdit_ = nullptr;
+    QCheckBox* archiveCheck_ = nullptr;
+    QLineEdit* archiveEdit_ = nullptr;
     QLabel* problemLabel_ = nullptr;
     QWidget* tcpFields_ = nullptr;
     QWidget* serialFields_ = nullptr;

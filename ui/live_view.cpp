@@ -4,6 +4,11 @@
 #include "platform/clock.h"
 #include "ui/live_status.h"
 #include "ui/qt_helpers.h"
+#if TARVOLIN_WINDOW_ARCHIVE
+#include "archive/background_importer.h"
+#include "archive/log_import.h"
+#include "ui/archive_choice.h"
+#endif
 
 #include <QAction>
 #include <QDir>
@@ -77,6 +82,12 @@ std::optional<LiveView::Source> LiveView::Choose() {
         return std::nullopt;
     }
     RememberedRecordingFolder();
+#if TARVOLIN_WINDOW_ARCHIVE
+    // The archive last opened or added to, until one of the live session's own is named.
+    if (settings_.archive.isEmpty() && seams_.openSettings) {
+        settings_.archive = ReadArchiveChoice(*seams_.openSettings()).location;
+    }
+#endif
     const std::optional<LiveSettings> chosen = seams_.chooseLiveSource(window_, settings_);
     if (!chosen) {
         return std::nullopt;
@@ -109,6 +120,7 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
         createdRecording_ = QFileInfo::exists(recording) ? QString() : recording;
     }
     options.decode.mergeDuplicates = mergeDuplicates;
+    StartArchive(options, options.recordingPath.empty() ? options.logPath : options.recordingPath);
     service_ = std::make_unique<LiveService>(state_, options);
     service_->SetBatchInterval(seams_.liveForwardInterval);
     service_->SetForwarder(forwarder);
@@ -128,6 +140,7 @@ bool LiveView::Start(const Source& source, bool mergeDuplicates, FrameForwarder*
     std::string error;
     if (!service_->Start(error)) {
         service_.reset();
+        FinishArchive();
         RemoveEmptyRecording();
         emit Status(QString::fromStdString("the live reception could not start: " + error));
         return false;
@@ -199,8 +212,54 @@ void LiveView::End(const std::string& error, const LiveService& service) {
                   (recorded ? ": they go when the recording is opened with forwarding on"
                             : " (not recorded)");
     }
+    status += FinishArchive();
     emit Ended(status, path, recorded);
 }
+
+#if TARVOLIN_WINDOW_ARCHIVE
+void LiveView::StartArchive(LiveSessionOptions& options, const std::string& source) {
+    RememberedRecordingFolder(); // the settings, read
+    if (!settings_.toArchive || settings_.archive.isEmpty()) {
+        return;
+    }
+    BackgroundImporter::Options importOptions;
+    if (seams_.openSettings) {
+        const QString station = ReadArchiveChoice(*seams_.openSettings()).station;
+        importOptions.station = ArchiveStationCall(station.toStdString()).value_or(std::string{});
+    }
+    importOptions.source = source;
+    importOptions.importedMs = NowMs();
+    archive_ = std::make_unique<BackgroundImporter>(settings_.archive.toStdString(),
+                                                    std::move(importOptions));
+    archiveErrorSaid_ = false;
+    options.decode.dataFrame = [importer = archive_.get()](std::span<const std::uint8_t> content,
+                                                           const FrameBuffer& buffer,
+                                                           std::optional<std::int64_t> receivedMs) {
+        if (auto frame = ArchiveFrameOf(content, buffer, receivedMs)) {
+            importer->Add(std::move(*frame));
+        }
+    };
+}
+
+std::string LiveView::FinishArchive() {
+    if (!archive_) {
+        return {};
+    }
+    archive_->Finish();
+    std::string text = "; " + ImportCountsText(archive_->Counts());
+    if (const std::string error = archive_->Error(); !error.empty()) {
+        text += "; " + error + ": the recording holds the frames not added";
+    }
+    archive_.reset();
+    return text;
+}
+#else
+void LiveView::StartArchive(LiveSessionOptions& /*options*/, const std::string& /*source*/) {}
+
+std::string LiveView::FinishArchive() {
+    return {};
+}
+#endif
 
 bool LiveView::RemoveEmptyRecording() {
     const QString path = std::exchange(createdRecording_, {});
@@ -234,6 +293,15 @@ void LiveView::OnArrived() {
 
 void LiveView::Refresh() {
     sinceView_.start();
+#if TARVOLIN_WINDOW_ARCHIVE
+    if (archive_ && !archiveErrorSaid_) {
+        if (const std::string error = archive_->Error(); !error.empty()) {
+            archiveErrorSaid_ = true;
+            emit Status(Qs(error + ": the frames are not added to the archive, the recording "
+                                   "holds them"));
+        }
+    }
+#endif
     if (state_.records.RecordCount() != recordsAnnounced_) {
         recordsAnnounced_ = state_.records.RecordCount();
         emit RecordsArrived();

@@ -22,6 +22,7 @@ class QWidget;
 
 namespace tarvolin {
 
+class BackgroundImporter;
 struct LinkStatus;
 
 // File > Receive Live: a live session in the window. A recording that stays empty (the
@@ -82,11 +83,20 @@ class LiveView : public QObject {
     void OnArrived();
     void Refresh();
     void End(const std::string& error, const LiveService& service);
+    // Starts adding the frames of a session named source to the archive the settings name.
+    void StartArchive(LiveSessionOptions& options, const std::string& source);
+    // The archive's part of the session's report, once it has taken every frame.
+    std::string FinishArchive();
 
     ProgramState& state_;
     const UiSeams& seams_;
     QWidget* window_;
     std::unique_ptr<LiveService> service_;
+#if TARVOLIN_WINDOW_ARCHIVE
+    // Adds the session's frames to the archive, when the settings ask for it.
+    std::unique_ptr<BackgroundImporter> archive_;
+    bool archiveErrorSaid_ = false;
+#endif
     QString createdRecording_; // the recording, when the session's start created it
     LiveSettings settings_;
     bool settingsRead_ = false;

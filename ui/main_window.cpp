@@ -3,6 +3,9 @@
 #include "platform/clock.h"
 #include "platform/decimal_separator.h"
 #include "ui/anchored_placement.h"
+#if TARVOLIN_WINDOW_ARCHIVE
+#include "ui/archive_controller.h"
+#endif
 #include "ui/chart_view.h"
 #include "ui/file_exports.h"
 #include "ui/forwarding_controller.h"
@@ -91,6 +94,7 @@ MainWindow::MainWindow(UiSeams seams, QWidget* parent)
     liveStatusBar_ = new LiveStatusBar(this);
     setStatusBar(liveStatusBar_);
     liveStatusBar_->hide();
+    BuildArchive(client);
     BuildMenus();
     ConnectParts();
     // The chart gives up to a third of its height; the channels' frame as much width as their
@@ -151,6 +155,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 
 MainWindow::~MainWindow() {
     loading_->Abort();
+#if TARVOLIN_WINDOW_ARCHIVE
+    archive_->Abort();
+#endif
     live_->Stop();
     if (infoDialog_) {
         infoDialog_->close();
@@ -201,6 +208,10 @@ void MainWindow::BuildMenus() {
     QMenu* fileMenu = menuBar()->addMenu("&File");
     fileMenu->setObjectName("fileMenu");
     fileMenu->addAction(loading_->OpenAction());
+#if TARVOLIN_WINDOW_ARCHIVE
+    fileMenu->addAction(archive_->OpenAction());
+    fileMenu->addAction(archive_->AddLogsAction());
+#endif
     fileMenu->addAction(live_->ReceiveAction());
     fileMenu->addAction(live_->StopAction());
     fileMenu->addAction(chart_->SaveChartAction());
@@ -290,6 +301,11 @@ void MainWindow::SetStatus(const std::string& text, const std::string& path) {
 }
 
 bool MainWindow::Loading() const {
+#if TARVOLIN_WINDOW_ARCHIVE
+    if (archive_->Loading()) {
+        return true;
+    }
+#endif
     return loading_->Running();
 }
 
@@ -299,6 +315,12 @@ void MainWindow::EnableTableCommands(bool enabled) {
           exports_->HexAction(), navigator_->GoToAction(), live_->ReceiveAction()}) {
         action->setEnabled(enabled);
     }
+    // The frames of an archive's range are not in the frame list: the tool writes its HEX file.
+    exports_->HexAction()->setEnabled(enabled && !archiveShown_);
+#if TARVOLIN_WINDOW_ARCHIVE
+    archive_->OpenAction()->setEnabled(enabled);
+    archive_->AddLogsAction()->setEnabled(enabled);
+#endif
     screenshotButton_->setEnabled(enabled);
 }
 
@@ -309,9 +331,10 @@ void MainWindow::OpenLogsFromDialog() {
 }
 
 void MainWindow::OpenChosenLogs(const QStringList& paths) {
-    if (loading_->Running() || paths.isEmpty() || !live_->StopFirst("open the chosen logs")) {
+    if (Loading() || paths.isEmpty() || !live_->StopFirst("open the chosen logs")) {
         return;
     }
+    UseLogTable();
     // Only while forwarding is on are the frames kept: they cost memory.
     loading_->Open(paths, forwarding_->Enabled());
 }
@@ -332,9 +355,10 @@ void MainWindow::StartLiveWhenShown(const LinkTarget& target) {
 }
 
 void MainWindow::StartLive(const LinkTarget& target, const QString& recordingFolder) {
-    if (loading_->Running()) {
+    if (Loading()) {
         return;
     }
+    UseLogTable();
     live_->Start({target, recordingFolder}, loading_->MergeAction()->isChecked(),
                  forwarding_->Forwarder());
 }
@@ -346,6 +370,17 @@ void MainWindow::StopLive() {
 const LiveSession* MainWindow::CurrentLiveSession() const {
     return live_->Session();
 }
+
+void MainWindow::UseLogTable() {
+    archiveShown_ = false;
+    if (state_.records.Capacity() != kMaxRecords) {
+        state_.records.SetCapacity(kMaxRecords);
+    }
+}
+
+#if !TARVOLIN_WINDOW_ARCHIVE
+void MainWindow::BuildArchive(QWidget* /*client*/) {}
+#endif
 
 void MainWindow::Exit() {
     if (infoDialog_) {
@@ -386,7 +421,10 @@ QImage MainWindow::ScreenshotPicture() {
 void MainWindow::closeEvent(QCloseEvent* event) {
     RememberGeometry();
     loading_->Abort(); // nobody sees the rest of a load
-    live_->Stop();     // the recording is closed whole
+#if TARVOLIN_WINDOW_ARCHIVE
+    archive_->Abort();
+#endif
+    live_->Stop(); // the recording is closed whole
     QMainWindow::closeEvent(event);
 }
 
@@ -397,7 +435,7 @@ bool MainWindow::TakesDrop(const QDropEvent& event) const {
         std::all_of(urls.begin(), urls.end(), [](const QUrl& url) { return url.isLocalFile(); });
     // Logs are only ever copied: a move would let the file manager delete the user's log. While
     // logs are read the window takes no further logs.
-    return allLocal && event.possibleActions().testFlag(Qt::CopyAction) && !loading_->Running();
+    return allLocal && event.possibleActions().testFlag(Qt::CopyAction) && !Loading();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

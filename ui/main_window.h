@@ -18,6 +18,7 @@ class QPushButton;
 namespace tarvolin {
 
 class AnchoredPlacement;
+class ArchiveController;
 class ChartView;
 class FileExports;
 class ForwardingController;
@@ -32,6 +33,7 @@ class RecordNavigator;
 class RecordPanel;
 class Screenshot;
 class StatusLine;
+struct ArchiveLoadOutcome;
 struct LinkTarget;
 struct LoadOutcome;
 struct LogRead;
@@ -121,6 +123,14 @@ class MainWindow : public QMainWindow {
     void OnLimitsChanged();
     // Commands that read the table wait while a load holds it.
     void EnableTableCommands(bool enabled);
+    // The record table goes back to what logs and live sessions fill (after an archive's range).
+    void UseLogTable();
+    // The mission's archive: File > Open Archive and File > Add Logs to Archive.
+    void BuildArchive(QWidget* client);
+    void OpenArchiveFromDialog();
+    void OnArchiveLoadStarted();
+    void OnArchiveLoaded(const ArchiveLoadOutcome& outcome, const std::string& status,
+                         const std::string& statusPath);
 
     UiSeams seams_;
     Config config_;
@@ -144,6 +154,8 @@ class MainWindow : public QMainWindow {
     LiveView* live_ = nullptr;
     LiveStatusBar* liveStatusBar_ = nullptr; // shown while a live session runs
     MessagesView* messages_ = nullptr;
+    ArchiveController* archive_ = nullptr; // null in a build without the archive
+    bool archiveShown_ = false;            // the table holds a range of the archive
     QAction* exitAction_ = nullptr;
     QAction* infoAction_ = nullptr;
     QPointer<InfoDialog> infoDialog_;

@@ -72,10 +72,10 @@ void MainWindow::ShowCheckedTable() {
 }
 
 void MainWindow::RefreshAfterLoad() {
-    if (loading_->Running()) {
+    if (Loading()) {
         return; // the load shows each log as it has been read
     }
-    shown_.Reset();
+    shown_.SetCapacity(state_.records.Capacity());
     for (std::int32_t slot = 1; slot <= state_.records.RecordCount(); ++slot) {
         shown_.Append(state_.records.Slot(slot));
     }
@@ -91,7 +91,7 @@ void MainWindow::ShowLoadedLogs(const QStringList& logs) {
 }
 
 void MainWindow::OnLoadStarted() {
-    shown_.Reset();
+    shown_.SetCapacity(state_.records.Capacity());
     panel_->ShowRecord(nullptr);
     loadedLogs_.clear();
     loadedLogsLabel_->clear();
@@ -135,7 +135,7 @@ void MainWindow::OnLoadFinished(const LoadOutcome& outcome, const std::string& l
 }
 
 void MainWindow::OnLiveStarted(const QString& source, const QString& recordingPath) {
-    shown_.Reset();
+    shown_.SetCapacity(state_.records.Capacity());
     panel_->ShowRecord(nullptr);
     chart_->ShowCallSigns({});
     ShowTableAnew();

@@ -1,5 +1,8 @@
 #include "ui/ui_seams.h"
 
+#if TARVOLIN_WINDOW_ARCHIVE
+#include "ui/archive_dialog.h"
+#endif
 #include "ui/chart_file_dialog.h"
 #if TARVOLIN_KEYCHAIN
 #include "ui/keychain_secret_store.h"
@@ -68,6 +71,9 @@ UiSeams DefaultSeams() {
     };
     seams.chooseForwarding = AskForForwarding;
     seams.chooseLiveSource = AskForLiveSource;
+#if TARVOLIN_WINDOW_ARCHIVE
+    seams.chooseArchive = AskForArchive;
+#endif
     seams.askYesNo = [](QWidget* parent, const QString& title, const QString& text) {
         return QMessageBox::question(parent, title, text, QMessageBox::Yes | QMessageBox::No,
                                      QMessageBox::Yes) == QMessageBox::Yes;

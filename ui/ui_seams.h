@@ -1,6 +1,8 @@
 #pragma once
 
+#include "core/record_table.h"
 #include "live/frame_forwarder.h"
+#include "ui/archive_choice.h"
 #include "ui/checked_text_dialog.h"
 #include "ui/forward_dialog.h"
 #include "ui/live_dialog.h"
@@ -63,6 +65,12 @@ struct UiSeams {
         chooseLiveSource;
     // The limits file to use (the one in use given); empty when cancelled.
     std::function<QString(QWidget* parent, const QString& current)> chooseLimitsFile;
+    // The archive (and for opening, its range) the user chose; nothing when cancelled.
+    std::function<std::optional<ArchiveChoice>(QWidget* parent, const ArchiveChoice& current,
+                                               ArchivePurpose purpose)>
+        chooseArchive;
+    // How many records a range of the archive may bring into the table.
+    std::int32_t archiveRecordLimit = kMaxArchiveRecords;
     // A question the user answers with yes (true) or no.
     std::function<bool(QWidget* parent, const QString& title, const QString& text)> askYesNo;
     RetryPolicy forwardRetry; // how often and how long a frame is offered to the server

@@ -92,6 +92,24 @@ TEST(RecordTable, FreshSlotsAreEmptyAndOnlySlots0To50000Exist) {
     EXPECT_THROW(table->Slot(50001), std::out_of_range);
 }
 
+TEST(RecordTable, ACapacityOfItsOwnHoldsThatManyAndChangingItEmptiesTheTable) {
+    RecordTable table(3);
+    TlmRecord record;
+    for (std::int32_t n = 1; n <= 4; ++n) {
+        record.time = n;
+        EXPECT_EQ(table.Append(record), n <= 3) << n;
+    }
+    EXPECT_EQ(table.RecordCount(), 3);
+    EXPECT_THROW(table.Slot(4), std::out_of_range);
+    table.SetCapacity(5);
+    EXPECT_EQ(table.RecordCount(), 0);
+    EXPECT_EQ(table.Capacity(), 5);
+    EXPECT_EQ(table.Slot(5).time, 0);
+    for (std::int32_t n = 1; n <= 6; ++n) {
+        EXPECT_EQ(table.Append(record), n <= 5) << n;
+    }
+}
+
 TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
     const std::tuple<double, const char*, const char*> cases[] = {
         {575, "575.00", "575,00"},
