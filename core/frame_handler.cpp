@@ -46,7 +46,10 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     }
     if (buffer_.length > kDecodeThreshold) {
         const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
-        const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);
+        // A repeated frame gives the records of its twin again: counted, never decoded.
+        const WodDecodeResult result = duplicate
+                                           ? CountDuplicateWodFrame(buffer_)
+                                           : DecodeWodFrame(buffer_, records_, received, merge_);
         stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
         stats_.lastCallSigns = result.callSigns;
         stats_.wodFrames += result.wholeOrbitData ? 1 : 0;

@@ -236,5 +236,64 @@ TEST(MergeDuplicates, AFrameMemoryKeepsTheLastFramesOnly) {
     EXPECT_FALSE(unbounded.KeepFrame(frame(0)));
 }
 
+// Frames are told apart by their bytes: two frames of the same hash and length both stay, with
+// and without a frame memory, and forgetting one of them keeps the other found.
+TEST(MergeDuplicates, FramesOfTheSameHashAndLengthStayApart) {
+    const auto sameHash = [](std::span<const std::uint8_t>) -> std::uint64_t { return 42; };
+    const Bytes a{0x00, 0x41, 0x42};
+    const Bytes b{0x10, 0x41, 0x43};
+    const Bytes c{0x00, 0x44, 0x45};
+    for (const std::size_t memory : {MergeFilter::kRememberAllFrames, std::size_t{2}}) {
+        SCOPED_TRACE(memory);
+        MergeFilter filter(memory, sameHash);
+        EXPECT_TRUE(filter.KeepFrame(a));
+        EXPECT_TRUE(filter.KeepFrame(b));
+        EXPECT_FALSE(filter.KeepFrame(Bytes{0x10, 0x41, 0x42})); // a on another port
+        EXPECT_FALSE(filter.KeepFrame(b));
+        EXPECT_TRUE(filter.KeepFrame(c));
+        // With room for two, a is forgotten; b and c are still found past the hole it left.
+        EXPECT_EQ(filter.KeepFrame(a), memory == 2);
+        EXPECT_FALSE(filter.KeepFrame(c));
+        EXPECT_EQ(filter.FramesDropped(), memory == 2 ? 3u : 4u);
+    }
+}
+
+// Beyond the table's limit a repeated sample is merged, not dropped: repeated frames count all
+// their samples as merged, another frame the samples the table holds.
+TEST(MergeDuplicates, RepeatsBeyondTheLimitAreMergedNotDropped) {
+    testing::TempDir dir;
+    constexpr int kFrames = kMaxRecords / 29 + 1; // the last frame's samples fill the table
+    const auto content = [](int n) {
+        return testing::WodContent(n, 1000 + 1740 * n, testing::kExampleSample);
+    };
+    Bytes first;
+    Bytes second;
+    for (int n = 0; n < kFrames; ++n) {
+        Bytes frame = content(n);
+        AppendKissFrame(first, frame);
+        frame[0] = 0x10; // the same frame on another radio port
+        AppendKissFrame(second, frame);
+    }
+    // Other bytes that the decoder does not read: other frames with the same samples.
+    for (const int n : {0, kFrames - 1}) {
+        Bytes frame = content(n);
+        frame[21] ^= 1;
+        AppendKissFrame(second, frame);
+    }
+    AppendKissFrame(second, content(kFrames)); // new samples
+    testing::WriteBytes(dir / "a.kss", first);
+    testing::WriteBytes(dir / "b.kss", second);
+
+    ProgramState state;
+    LoadOptions options;
+    options.mergeDuplicates = true;
+    const LoadReport report = OpenLogs(state, {dir / "a.kss", dir / "b.kss"}, options);
+    const std::uint64_t beyond = 29 * kFrames - kMaxRecords; // of the last frame
+    EXPECT_EQ(state.records.RecordCount(), kMaxRecords);
+    EXPECT_EQ(report.stats.framesMerged, std::uint64_t{kFrames});
+    EXPECT_EQ(report.stats.recordsMerged, 29u * kFrames + 29 + (29 - beyond));
+    EXPECT_EQ(report.stats.recordsDropped, beyond + beyond + 29);
+    EXPECT_EQ(report.stats.wodFrames, 2u * kFrames + 3);
+}
 } // namespace
 } // namespace tarvolin
