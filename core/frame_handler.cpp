@@ -19,6 +19,9 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
         if (frameLines_ != nullptr) {
             frameLines_->Append(content);
         }
+        if (listedFrame_) {
+            listedFrame_(content);
+        }
         ++stats_.framesListed;
     }
     UnescapeFrame(content, buffer_);

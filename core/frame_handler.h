@@ -47,6 +47,10 @@ class FrameHandler {
         std::function<void(std::span<const std::uint8_t> content, const FrameBuffer& unescaped,
                            std::optional<std::int64_t> receivedMs)>;
     void SetDataFrameSink(DataFrameSink sink) { dataFrame_ = std::move(sink); }
+    // Receives every frame as it is listed (the content, still escaped), beside the frame list
+    // or instead of it: a HEX file written while the logs are read.
+    using ListedFrameSink = std::function<void(std::span<const std::uint8_t> content)>;
+    void SetListedFrameSink(ListedFrameSink sink) { listedFrame_ = std::move(sink); }
     const LogStats& Stats() const { return stats_; }
 
   private:
@@ -57,6 +61,7 @@ class FrameHandler {
     std::optional<std::int64_t> nextReceived_;
     ReceivedFrameSink receivedFrame_;
     DataFrameSink dataFrame_;
+    ListedFrameSink listedFrame_;
     LogStats stats_;
 };
 
