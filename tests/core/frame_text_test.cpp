@@ -137,6 +137,16 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
     EXPECT_EQ(stats.framesListed, 3u);
     EXPECT_EQ(stats.linesSkipped, 7u);
     ASSERT_EQ(state_.records.RecordCount(), 58);
+    // Without a list to keep them, frames are never escaped: the same records.
+    ProgramState unlisted;
+    FrameHandler handler(unlisted.frameBuffer, nullptr, unlisted.records);
+    ASSERT_TRUE(ReadLog(dir_ / "frames.txt", handler).ok);
+    EXPECT_EQ(handler.Stats().framesListed, 3u);
+    ASSERT_EQ(unlisted.records.RecordCount(), 58);
+    for (const std::int32_t slot : {1, 29, 30, 58}) {
+        EXPECT_EQ(unlisted.records.Slot(slot).values, state_.records.Slot(slot).values);
+        EXPECT_EQ(unlisted.records.Slot(slot).receivedMs, state_.records.Slot(slot).receivedMs);
+    }
     EXPECT_EQ(state_.records.Slot(1).receivedMs, 1725517464000);
     EXPECT_EQ(state_.records.Slot(30).receivedMs, 1725517990000);
     EXPECT_EQ(*state_.records.Slot(1).values[0], 7);
@@ -144,6 +154,33 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
     const std::string line = state_.frameLines.Line(0);
     EXPECT_TRUE(line.starts_with("C0 00 ")) << line;
     EXPECT_TRUE(line.ends_with(" DB DC DB DD C0")) << line;
+}
+
+TEST(HexFileLine, HoldsAFrameOnlyInTheExportsExactForm) {
+    const std::pair<std::string_view, std::optional<Bytes>> cases[] = {
+        {"C0 00 41 C0", Hex("00 41")},
+        {"C0 00 41 C0\r", Hex("00 41")},
+        {"C0 C0", Bytes{}},
+        {"C0 db Dd C0", Hex("DB DD")}, // digits of either case, escapes as they stood
+        {"C0 0g C0", std::nullopt},
+        {"C0 00 41C0", std::nullopt},
+        {"C0 00_41 C0", std::nullopt},
+        {"C0 00 41 C1", std::nullopt},
+        {"c0 00 c0", std::nullopt},
+        {"C0 00 4 C0", std::nullopt},
+        {"C0 00 41 C0 ", std::nullopt},
+        {"C0", std::nullopt},
+        {"", std::nullopt},
+    };
+    Bytes content = Hex("11 22 33 44 55"); // what an earlier line left
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(std::string(line));
+        const bool frame = DecodeHexFileLine(line, content);
+        ASSERT_EQ(frame, expected.has_value());
+        if (frame) {
+            EXPECT_EQ(content, *expected);
+        }
+    }
 }
 
 TEST_F(TextLogTest, AFirstLineWithAnImpossibleTimeOrAByteOrderMarkLosesNothingElse) {
