@@ -57,12 +57,14 @@ bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const R
     if (!slotByTime_.emplace(record.time, slot).second) {
         ++conflicts_;
     }
+    const std::size_t bit = TimeBit(record.time);
+    timeBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     return true;
 }
 
 bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table) const {
     // Most samples are new: no record of their time, and no need to hash their values.
-    if (!slotByTime_.contains(record.time)) {
+    if (!MayHoldTime(record.time) || !slotByTime_.contains(record.time)) {
         return false;
     }
     const auto [first, last] = slotsByHash_.equal_range(RecordHash(record));
@@ -103,7 +105,7 @@ void MergeFilter::InsertEntry(const FrameEntry& entry) {
 }
 
 void MergeFilter::GrowFrameSlots() {
-    std::vector<FrameEntry> old(std::max(kFirstFrameSlots, 2 * frameSlots_.size()));
+    decltype(frameSlots_) old(std::max(kFirstFrameSlots, 2 * frameSlots_.size()));
     old.swap(frameSlots_);
     frameCount_ = 0;
     for (const FrameEntry& entry : old) {

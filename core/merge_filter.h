@@ -40,6 +40,11 @@ class MergeFilter {
     // Whether the table holds a record of this time and these values (a sample that finds the
     // table full is merged, not dropped, when the table has it already).
     bool HoldsRecord(const TlmRecord& record, const RecordTable& table) const;
+    // False when the table surely holds no record of this time (a quick test before the above).
+    bool MayHoldTime(std::int32_t time) const {
+        const std::size_t bit = TimeBit(time);
+        return (timeBits_[bit / 64] >> (bit % 64) & 1) != 0;
+    }
     // Whether a frame with this (still escaped) content has not been listed before (among the
     // frames remembered).
     bool KeepFrame(std::span<const std::uint8_t> content);
@@ -57,6 +62,10 @@ class MergeFilter {
         std::size_t length = 0;
     };
 
+    static std::size_t TimeBit(std::int32_t time) {
+        return static_cast<std::size_t>(
+            (static_cast<std::uint32_t>(time) * 0x9E3779B97F4A7C15ull) >> (64 - kTimeBitsLog2));
+    }
     const std::uint8_t* KeepBytes(std::span<const std::uint8_t> bytes);
     void InsertEntry(const FrameEntry& entry);
     void EraseEntry(const FrameEntry& entry);
@@ -64,6 +73,11 @@ class MergeFilter {
 
     std::unordered_multimap<std::uint64_t, std::int32_t> slotsByHash_;
     std::unordered_map<std::int32_t, std::int32_t> slotByTime_;
+    // One bit for each time of slotByTime_ (and others that share its bit), so that most new
+    // samples need no look-up: 2^22 bits for at most 50,000 times.
+    static constexpr int kTimeBitsLog2 = 22;
+    std::vector<std::uint64_t> timeBits_ =
+        std::vector<std::uint64_t>((std::size_t{1} << kTimeBitsLog2) / 64);
     std::size_t frameMemory_;
     FrameHash frameHash_;
     // Open addressing with linear probing; the number of slots is a power of two, at most half

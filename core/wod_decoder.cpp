@@ -133,6 +133,11 @@ void CountSamplesBeyondLimit(WodDecodeResult& result, const FrameBuffer& frame,
     }
     TlmRecord record;
     for (int sample = first; sample < samples.count; ++sample) {
+        const std::int32_t time = samples.firstTime + kSecondsBetweenSamples * sample;
+        if (!merge->MayHoldTime(time)) {
+            ++result.recordsDropped;
+            continue;
+        }
         WriteWodSample(record, frame, samples, sample);
         if (merge->HoldsRecord(record, records)) {
             ++result.recordsMerged;
