@@ -1,5 +1,7 @@
 #include "core/merge_filter.h"
 
+#include "platform/large_memory.h"
+
 #include <algorithm>
 #include <bit>
 #include <cstring>
@@ -32,7 +34,13 @@ bool SameSample(const TlmRecord& a, const TlmRecord& b) {
 
 constexpr std::size_t kFirstFrameSlots = 1024;
 constexpr std::size_t kBytePieceSize = std::size_t{4} << 20;
-// Where the bytes of an empty frame "are": a remembered entry never has a null pointer.
+// Frames kept without a frame memory stand one after another, each behind its length; a piece
+// ends in kJump and a pointer to the next piece.
+constexpr std::size_t kLengthSize = sizeof(std::uint64_t);
+constexpr std::uint64_t kJump = UINT64_MAX;
+constexpr std::size_t kJumpSize = kLengthSize + sizeof(const std::uint8_t*);
+// With a frame memory, where the bytes of an empty frame "are": a remembered entry never has a
+// null pointer.
 constexpr std::uint8_t kNoBytes = 0;
 
 } // namespace
@@ -59,6 +67,8 @@ bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const R
     }
     const std::size_t bit = TimeBit(record.time);
     timeBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    earliestTime_ = std::min(earliestTime_, record.time);
+    latestTime_ = std::max(latestTime_, record.time);
     return true;
 }
 
@@ -74,21 +84,52 @@ bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table)
 }
 
 const std::uint8_t* MergeFilter::KeepBytes(std::span<const std::uint8_t> bytes) {
-    if (bytes.empty()) {
-        return &kNoBytes;
-    }
-    if (bytes.size() > pieceLeft_) {
-        const std::size_t size = std::max(bytes.size(), kBytePieceSize);
+    const std::size_t need = kLengthSize + bytes.size();
+    if (need + kJumpSize > pieceLeft_) {
+        const std::size_t size = std::max(need + kJumpSize, kBytePieceSize);
         bytePieces_.reserve(bytePieces_.size() + 1);
-        bytePieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+        auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+        if (pieceFree_ != nullptr) {
+            // The old piece ends in a pointer to the new one, so frames can be walked in order.
+            const std::uint8_t* next = piece.get();
+            std::memcpy(pieceFree_, &kJump, kLengthSize);
+            std::memcpy(pieceFree_ + kLengthSize, &next, sizeof next);
+        }
+        bytePieces_.push_back(std::move(piece));
         pieceFree_ = bytePieces_.back().get();
         pieceLeft_ = size;
     }
-    std::uint8_t* kept = pieceFree_;
-    std::memcpy(kept, bytes.data(), bytes.size());
-    pieceFree_ += bytes.size();
-    pieceLeft_ -= bytes.size();
+    const std::uint64_t length = bytes.size();
+    std::memcpy(pieceFree_, &length, kLengthSize);
+    std::uint8_t* kept = pieceFree_ + kLengthSize;
+    if (!bytes.empty()) {
+        std::memcpy(kept, bytes.data(), bytes.size());
+    }
+    pieceFree_ += need;
+    pieceLeft_ -= need;
     return kept;
+}
+
+bool MergeFilter::RepeatsExpectedFrame(std::span<const std::uint8_t> bytes) {
+    const std::uint8_t* at = expected_;
+    if (at == nullptr || at == pieceFree_) {
+        return false;
+    }
+    std::uint64_t length = 0;
+    std::memcpy(&length, at, kLengthSize);
+    if (length == kJump) {
+        std::memcpy(&at, at + kLengthSize, sizeof at);
+        if (at == pieceFree_) {
+            return false;
+        }
+        std::memcpy(&length, at, kLengthSize);
+    }
+    if (length != bytes.size() ||
+        (!bytes.empty() && std::memcmp(at + kLengthSize, bytes.data(), bytes.size()) != 0)) {
+        return false;
+    }
+    expected_ = at + kLengthSize + bytes.size();
+    return true;
 }
 
 void MergeFilter::InsertEntry(const FrameEntry& entry) {
@@ -105,7 +146,11 @@ void MergeFilter::InsertEntry(const FrameEntry& entry) {
 }
 
 void MergeFilter::GrowFrameSlots() {
-    decltype(frameSlots_) old(std::max(kFirstFrameSlots, 2 * frameSlots_.size()));
+    const std::size_t slots = std::max(kFirstFrameSlots, 2 * frameSlots_.size());
+    std::vector<FrameEntry> old;
+    old.reserve(slots);
+    AdviseHugePages(old.data(), slots * sizeof(FrameEntry));
+    old.resize(slots);
     old.swap(frameSlots_);
     frameCount_ = 0;
     for (const FrameEntry& entry : old) {
@@ -136,6 +181,12 @@ void MergeFilter::EraseEntry(const FrameEntry& entry) {
 
 bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content) {
     const auto bytes = content.empty() ? content : content.subspan(1);
+    // Logs that repeat frames mostly repeat them in the same order: the frame that followed the
+    // last repeat is compared first, without a look-up.
+    if (RepeatsExpectedFrame(bytes)) {
+        ++framesDropped_;
+        return false;
+    }
     const std::uint64_t hash = frameHash_(bytes);
     if (!frameSlots_.empty()) {
         const std::size_t mask = frameSlots_.size() - 1;
@@ -144,6 +195,9 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content) {
             const FrameEntry& entry = frameSlots_[at];
             if (entry.hash == hash && entry.length == bytes.size() &&
                 (bytes.empty() || std::memcmp(entry.bytes, bytes.data(), bytes.size()) == 0)) {
+                if (frameMemory_ == kRememberAllFrames) {
+                    expected_ = entry.bytes + entry.length;
+                }
                 ++framesDropped_;
                 return false;
             }
@@ -151,6 +205,7 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content) {
     }
     if (frameMemory_ == kRememberAllFrames) {
         InsertEntry({hash, KeepBytes(bytes), bytes.size()});
+        expected_ = nullptr;
         return true;
     }
     std::size_t place = frameOrder_.size();

@@ -41,6 +41,9 @@ class MergeFilter {
     // table full is merged, not dropped, when the table has it already).
     bool HoldsRecord(const TlmRecord& record, const RecordTable& table) const;
     // False when the table surely holds no record of this time (a quick test before the above).
+    bool MayHoldTimesIn(std::int32_t earliest, std::int32_t latest) const {
+        return earliest <= latestTime_ && latest >= earliestTime_;
+    }
     bool MayHoldTime(std::int32_t time) const {
         const std::size_t bit = TimeBit(time);
         return (timeBits_[bit / 64] >> (bit % 64) & 1) != 0;
@@ -67,6 +70,7 @@ class MergeFilter {
             (static_cast<std::uint32_t>(time) * 0x9E3779B97F4A7C15ull) >> (64 - kTimeBitsLog2));
     }
     const std::uint8_t* KeepBytes(std::span<const std::uint8_t> bytes);
+    bool RepeatsExpectedFrame(std::span<const std::uint8_t> bytes);
     void InsertEntry(const FrameEntry& entry);
     void EraseEntry(const FrameEntry& entry);
     void GrowFrameSlots();
@@ -78,6 +82,8 @@ class MergeFilter {
     static constexpr int kTimeBitsLog2 = 22;
     std::vector<std::uint64_t> timeBits_ =
         std::vector<std::uint64_t>((std::size_t{1} << kTimeBitsLog2) / 64);
+    std::int32_t earliestTime_ = INT32_MAX; // of the records kept
+    std::int32_t latestTime_ = INT32_MIN;
     std::size_t frameMemory_;
     FrameHash frameHash_;
     // Open addressing with linear probing; the number of slots is a power of two, at most half
@@ -88,6 +94,8 @@ class MergeFilter {
     std::vector<std::unique_ptr<std::uint8_t[]>> bytePieces_;
     std::uint8_t* pieceFree_ = nullptr;
     std::size_t pieceLeft_ = 0;
+    // The kept frame after the last one repeated, or null.
+    const std::uint8_t* expected_ = nullptr;
     // With a frame memory: the frames remembered, in the order they came, as a ring whose oldest
     // entry is at oldestFrame_ once it is full, each with its own bytes.
     std::vector<FrameEntry> frameOrder_;

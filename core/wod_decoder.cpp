@@ -127,7 +127,9 @@ void CountSamplesBeyondLimit(WodDecodeResult& result, const FrameBuffer& frame,
                              const WodSamples& samples, int first, const RecordTable& records,
                              const MergeFilter* merge) {
     const auto left = static_cast<std::uint32_t>(samples.count - first);
-    if (merge == nullptr) {
+    if (merge == nullptr ||
+        !merge->MayHoldTimesIn(samples.firstTime + kSecondsBetweenSamples * first,
+                               samples.firstTime + kSecondsBetweenSamples * (samples.count - 1))) {
         result.recordsDropped += left;
         return;
     }
