@@ -162,7 +162,16 @@ int Run(int argc, char** argv) {
         gOutput.messages = stderr;
     }
     LoadOptions load;
-    load.listFrames = options->hex; // only the HEX file needs the frames kept
+    // The HEX file is written as the frames are read, so they are never kept: the file is named
+    // after the log read last, which is last in the sorted order.
+    load.listFrames = false;
+    std::unique_ptr<StreamedHexFile> hexFile;
+    if (options->hex && !logs.empty()) {
+        hexFile = std::make_unique<StreamedHexFile>(SortLogPaths(logs).back());
+        load.listedFrame = [&hexFile](std::span<const std::uint8_t> content) {
+            hexFile->Append(content);
+        };
+    }
     load.mergeDuplicates = options->merge;
     // Which log each record came from: the last slot each log filled.
     std::vector<std::pair<std::int32_t, std::string>> lastSlotOfLog;
@@ -229,7 +238,7 @@ int Run(int argc, char** argv) {
         std::fwrite(lines.data(), 1, lines.size(), stdout);
     }
 
-    bool ok = gOutput.WriteExports(*options, *state);
+    bool ok = gOutput.WriteExports(*options, *state, hexFile.get());
     if (!options->forwardUrl.empty()) {
         ok = ForwardReceivedFrames(*options, toForward, gOutput, argc, argv) && ok;
     }

@@ -57,7 +57,8 @@ bool ToolOutput::Report(const ExportOutcome& outcome) const {
     return outcome.written;
 }
 
-bool ToolOutput::WriteExports(const DecodeOptions& options, const ProgramState& state) const {
+bool ToolOutput::WriteExports(const DecodeOptions& options, const ProgramState& state,
+                              StreamedHexFile* hexFile) const {
     const char separator = SystemDecimalSeparator();
     bool ok = true;
     if (options.csv) {
@@ -66,7 +67,10 @@ bool ToolOutput::WriteExports(const DecodeOptions& options, const ProgramState& 
              ok;
     }
     if (options.hex) {
-        ok = Report(WriteHexFile(state.frameLines, state.currentLogPath, state.logFilesRead)) && ok;
+        ok = Report(hexFile != nullptr ? hexFile->Finish(state.logFilesRead)
+                                       : WriteHexFile(state.frameLines, state.currentLogPath,
+                                                      state.logFilesRead)) &&
+             ok;
     }
     if (options.tlmRecord) {
         const RecordTexts texts =

@@ -26,8 +26,10 @@ struct ToolOutput {
     // The line of one export: written (messages) or why not (stderr).
     bool Report(const ExportOutcome& outcome) const;
     // The CSV, HEX and TLM files the options ask for, named after state.currentLogPath; false
-    // when one could not be written.
-    bool WriteExports(const DecodeOptions& options, const ProgramState& state) const;
+    // when one could not be written. The HEX file is hexFile when it was written during the
+    // load, else it is formed from state.frameLines.
+    bool WriteExports(const DecodeOptions& options, const ProgramState& state,
+                      StreamedHexFile* hexFile = nullptr) const;
 };
 
 // --tlm N must name a record of the table; prints why not ("--tlm 30: <source> 29 records", and

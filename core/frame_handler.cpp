@@ -1,14 +1,33 @@
 #include "core/frame_handler.h"
 
 #include "core/kiss_bytes.h"
+#include "core/kiss_writer.h"
 #include "core/wod_decoder.h"
+
+#include <algorithm>
 
 namespace tarvolin {
 
 void FrameHandler::operator()(std::span<const std::uint8_t> content) {
+    Handle(content, {}, false);
+}
+
+void FrameHandler::HandleUnescaped(std::span<const std::uint8_t> frame) {
+    if (frameLines_ != nullptr || merge_ != nullptr || listedFrame_ || dataFrame_) {
+        escaped_.clear();
+        AppendEscapedContent(escaped_, frame);
+        Handle(escaped_, frame, true);
+    } else {
+        Handle({}, frame, true);
+    }
+}
+
+void FrameHandler::Handle(std::span<const std::uint8_t> content,
+                          std::span<const std::uint8_t> unescaped, bool cameUnescaped) {
     // A stamp frame still passes through the buffer, as every frame does; it is only not listed
-    // and never decoded.
-    const bool stamp = !content.empty() && content[0] == kStampCommand;
+    // and never decoded. Escaping leaves the command byte as it is.
+    const std::span<const std::uint8_t> either = cameUnescaped ? unescaped : content;
+    const bool stamp = !either.empty() && either[0] == kStampCommand;
     bool duplicate = false;
     if (stamp) {
         ++stats_.stampFrames;
@@ -19,9 +38,18 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
         if (frameLines_ != nullptr) {
             frameLines_->Append(content);
         }
+        if (listedFrame_) {
+            listedFrame_(content);
+        }
         ++stats_.framesListed;
     }
-    UnescapeFrame(content, buffer_);
+    if (cameUnescaped) {
+        std::copy_n(unescaped.begin(), std::min(unescaped.size(), kFrameBufferSize),
+                    buffer_.bytes.begin() + 1);
+        buffer_.length = unescaped.size();
+    } else {
+        UnescapeFrame(content, buffer_);
+    }
     if (stamp) {
         nextReceived_.reset();
         if (buffer_.length == 9) {
@@ -37,16 +65,23 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     }
     const std::optional<std::int64_t> received = nextReceived_;
     nextReceived_.reset();
-    if (receivedFrame_ && received && !duplicate && !content.empty()) {
-        const std::vector<std::uint8_t> frame = UnescapedContent(content);
-        receivedFrame_(std::span(frame).subspan(1), *received);
+    if (receivedFrame_ && received && !duplicate && !either.empty()) {
+        if (cameUnescaped) {
+            receivedFrame_(unescaped.subspan(1), *received);
+        } else {
+            const std::vector<std::uint8_t> frame = UnescapedContent(content);
+            receivedFrame_(std::span(frame).subspan(1), *received);
+        }
     }
     if (dataFrame_) {
         dataFrame_(content, buffer_, received);
     }
     if (buffer_.length > kDecodeThreshold) {
         const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
-        const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);
+        // A repeated frame gives the records of its twin again: counted, never decoded.
+        const WodDecodeResult result = duplicate
+                                           ? CountDuplicateWodFrame(buffer_)
+                                           : DecodeWodFrame(buffer_, records_, received, merge_);
         stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
         stats_.lastCallSigns = result.callSigns;
         stats_.wodFrames += result.wholeOrbitData ? 1 : 0;

@@ -30,6 +30,9 @@ class FrameHandler {
         : buffer_(buffer), frameLines_(frameLines), records_(records), merge_(merge) {}
 
     void operator()(std::span<const std::uint8_t> content);
+    // The same for a frame that came unescaped (from a text log): it is escaped only when a list,
+    // a merge filter or a sink needs its content as a KISS log would hold it.
+    void HandleUnescaped(std::span<const std::uint8_t> frame);
     // The reception time of the next frame, for sources that carry it beside the frame.
     void SetNextReceptionTime(std::optional<std::int64_t> receivedMs) {
         nextReceived_ = receivedMs;
@@ -47,9 +50,18 @@ class FrameHandler {
         std::function<void(std::span<const std::uint8_t> content, const FrameBuffer& unescaped,
                            std::optional<std::int64_t> receivedMs)>;
     void SetDataFrameSink(DataFrameSink sink) { dataFrame_ = std::move(sink); }
+    // Receives every frame as it is listed (the content, still escaped), beside the frame list
+    // or instead of it: a HEX file written while the logs are read.
+    using ListedFrameSink = std::function<void(std::span<const std::uint8_t> content)>;
+    void SetListedFrameSink(ListedFrameSink sink) { listedFrame_ = std::move(sink); }
     const LogStats& Stats() const { return stats_; }
 
   private:
+    // unescaped: the frame's unescaped bytes when it came so (content then holds its escaped
+    // form only when something needs it), else empty.
+    void Handle(std::span<const std::uint8_t> content, std::span<const std::uint8_t> unescaped,
+                bool cameUnescaped);
+
     FrameBuffer& buffer_;
     FrameLineList* frameLines_;
     RecordTable& records_;
@@ -57,7 +69,9 @@ class FrameHandler {
     std::optional<std::int64_t> nextReceived_;
     ReceivedFrameSink receivedFrame_;
     DataFrameSink dataFrame_;
+    ListedFrameSink listedFrame_;
     LogStats stats_;
+    std::vector<std::uint8_t> escaped_; // kept from frame to frame
 };
 
 // The latest reception time a stamp may carry: 9999-12-31 23:59:59.999 UTC.

@@ -1,5 +1,6 @@
 #include "core/frame_line_list.h"
 
+#include "core/frame_line_writer.h"
 #include "platform/large_memory.h"
 
 #include <algorithm>
@@ -33,25 +34,8 @@ Place Locate(std::uint64_t offset) {
     return {static_cast<std::size_t>(1 + rest / kChunkSize), at, kChunkSize - at};
 }
 constexpr std::size_t kIndexStep = 4096;
-constexpr std::size_t kTextPiece = std::size_t{1} << 20;
 
 constexpr char kHexDigits[] = "0123456789ABCDEF";
-
-// For each byte its two digits and a blank, as the first three bytes of a 32-bit word, so a line
-// is formed by one 4-byte store per byte (the fourth byte is overwritten by the next store).
-constexpr std::array<std::uint32_t, 256> MakeHexTriples() {
-    std::array<std::uint32_t, 256> table{};
-    for (std::size_t b = 0; b < 256; ++b) {
-        const auto high = static_cast<std::uint8_t>(kHexDigits[b >> 4]);
-        const auto low = static_cast<std::uint8_t>(kHexDigits[b & 0x0F]);
-        // Little-endian byte order puts the first digit first in memory.
-        table[b] = high | (std::uint32_t{low} << 8) | (std::uint32_t{' '} << 16);
-    }
-    return table;
-}
-constexpr auto kHexTriples = MakeHexTriples();
-
-static_assert(std::endian::native == std::endian::little, "the hex table assumes little-endian");
 
 } // namespace
 
@@ -139,45 +123,27 @@ std::uint64_t FrameLineList::FrameStart(std::size_t index) const {
 }
 
 bool FrameLineList::WriteLines(const std::function<bool(std::string_view piece)>& sink) const {
-    // Room for a whole piece plus the longest step that can follow it (a line's start or end,
-    // and the spare fourth byte of a hex triple).
-    const auto text = std::make_unique_for_overwrite<char[]>(kTextPiece + 16);
-    char* cursor = text.get();
-    const auto flushIfFull = [&]() {
-        if (static_cast<std::size_t>(cursor - text.get()) < kTextPiece) {
-            return true;
-        }
-        const bool go = sink({text.get(), static_cast<std::size_t>(cursor - text.get())});
-        cursor = text.get();
-        return go;
-    };
+    FrameLineWriter writer(sink);
     std::uint64_t offset = 0;
     for (std::size_t frame = 0; frame < count_; ++frame) {
         const std::uint64_t length = ReadLength(offset);
         const std::uint64_t end = offset + length;
-        cursor = std::copy_n("C0 ", 3, cursor);
+        if (!writer.BeginLine()) {
+            return false;
+        }
         while (offset < end) {
-            if (!flushIfFull()) {
-                return false;
-            }
             const Place place = Locate(offset);
-            const std::uint8_t* bytes = chunks_[place.chunk].get() + place.at;
-            const std::size_t room =
-                (kTextPiece - static_cast<std::size_t>(cursor - text.get())) / 3 + 1;
-            const std::size_t run = std::min<std::uint64_t>({end - offset, place.left, room});
-            for (std::size_t i = 0; i < run; ++i) {
-                std::memcpy(cursor, &kHexTriples[bytes[i]], 4);
-                cursor += 3;
+            const std::size_t run = std::min<std::uint64_t>(end - offset, place.left);
+            if (!writer.Bytes({chunks_[place.chunk].get() + place.at, run})) {
+                return false;
             }
             offset += run;
         }
-        cursor = std::copy_n("C0\r\n", 4, cursor);
-        if (!flushIfFull()) {
+        if (!writer.EndLine()) {
             return false;
         }
     }
-    return cursor == text.get() ||
-           sink({text.get(), static_cast<std::size_t>(cursor - text.get())});
+    return writer.Flush();
 }
 
 std::string FrameLineList::Line(std::size_t index) const {

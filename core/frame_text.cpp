@@ -1,15 +1,15 @@
 #include "core/frame_text.h"
 
-#include "core/kiss_writer.h"
-
+#include <array>
 #include <chrono>
+#include <optional>
 
 namespace tarvolin {
 namespace {
 
 constexpr std::string_view kTimeForm = "dddd-dd-dd dd:dd:dd|"; // d: a decimal digit
 
-int HexValue(char c) {
+constexpr int HexValue(char c) {
     if (c >= '0' && c <= '9') {
         return c - '0';
     }
@@ -20,6 +20,35 @@ int HexValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
+}
+
+// For each character its value as a hex digit, or kNotHex.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> MakeHexValues() {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const int value = HexValue(static_cast<char>(c));
+        values[c] = value < 0 ? kNotHex : static_cast<std::uint8_t>(value);
+    }
+    return values;
+}
+constexpr auto kHexValues = MakeHexValues();
+
+// Decodes count digit pairs that start stride characters apart into out; with a stride of 3 the
+// character after each pair must be a blank. False when one of them is not as it should be.
+bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std::uint8_t* out) {
+    std::uint8_t wrong = 0;
+    bool blanks = true;
+    for (std::size_t i = 0; i < count; ++i, text += stride) {
+        const std::uint8_t high = kHexValues[static_cast<unsigned char>(text[0])];
+        const std::uint8_t low = kHexValues[static_cast<unsigned char>(text[1])];
+        wrong |= high | low;
+        out[i] = static_cast<std::uint8_t>(high << 4 | low);
+        if (stride == 3) {
+            blanks &= text[2] == ' ';
+        }
+    }
+    return (wrong & kNotHex) == 0 && blanks;
 }
 
 bool AllHex(std::string_view text) {
@@ -126,44 +155,39 @@ LogFormat DetectLogFormat(std::string_view start) {
     return LogFormat::Kiss;
 }
 
-std::optional<TextFrame> ParseFrameFileLine(std::string_view line) {
+bool DecodeFrameFileLine(std::string_view line, std::vector<std::uint8_t>& frame,
+                         std::int64_t& receivedMs) {
     line = WithoutCarriageReturn(line);
     if (line.size() < kTimeForm.size() || !FitsTimeForm(line)) {
-        return std::nullopt;
+        return false;
     }
     const std::string_view hex = line.substr(kTimeForm.size());
-    if (hex.empty() || hex.size() % 2 != 0 || !AllHex(hex)) {
-        return std::nullopt;
+    if (hex.empty() || hex.size() % 2 != 0) {
+        return false;
+    }
+    frame.resize(hex.size() / 2 + 1);
+    frame[0] = 0x00; // the command byte of a KISS port's frame
+    if (!DecodeHexPairs(hex.data(), 2, hex.size() / 2, frame.data() + 1)) {
+        return false;
     }
     const auto received = UtcMilliseconds(line);
     if (!received) {
-        return std::nullopt;
+        return false;
     }
-    // The frame comes as from a KISS port: command byte 0x00, FEND and FESC escaped.
-    std::vector<std::uint8_t> frame{0x00};
-    frame.reserve(hex.size() / 2 + 1);
-    for (std::size_t i = 0; i < hex.size(); i += 2) {
-        frame.push_back(static_cast<std::uint8_t>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
-    }
-    TextFrame result;
-    result.content.reserve(frame.size() + frame.size() / 8);
-    AppendEscapedContent(result.content, frame);
-    result.receivedMs = received;
-    return result;
+    receivedMs = *received;
+    return true;
 }
 
-std::optional<TextFrame> ParseHexFileLine(std::string_view line) {
+bool DecodeHexFileLine(std::string_view line, std::vector<std::uint8_t>& content) {
     line = WithoutCarriageReturn(line);
-    if (!FitsHexForm(line, true)) {
-        return std::nullopt;
+    // "C0 ", a digit pair and a blank for each content byte, "C0".
+    if (line.size() < 5 || line.size() % 3 != 2 || !line.starts_with("C0 ") ||
+        !line.ends_with("C0")) {
+        return false;
     }
-    TextFrame result;
-    // Between "C0 " and "C0": the content bytes as they stood in the log.
-    for (std::size_t i = 3; i + 2 < line.size(); i += 3) {
-        result.content.push_back(
-            static_cast<std::uint8_t>(HexValue(line[i]) * 16 + HexValue(line[i + 1])));
-    }
-    return result;
+    const std::size_t count = (line.size() - 5) / 3;
+    content.resize(count);
+    return DecodeHexPairs(line.data() + 3, 3, count, content.data());
 }
 
 } // namespace tarvolin

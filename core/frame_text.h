@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,13 +23,13 @@ LogFormat DetectLogFormat(std::string_view start);
 inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 std::string_view WithoutByteOrderMark(std::string_view text);
 
-struct TextFrame {
-    std::vector<std::uint8_t> content; // KISS content, escaped, command byte first
-    std::optional<std::int64_t> receivedMs;
-};
-
-// One line (without its line end) of a text log; empty when it holds no frame.
-std::optional<TextFrame> ParseFrameFileLine(std::string_view line);
-std::optional<TextFrame> ParseHexFileLine(std::string_view line);
+// One line (without its line end) of a text log, decoded into a buffer that the caller keeps
+// from line to line (no allocation once it is large enough); false when it holds no frame.
+// A frame file line gives the frame as a KISS port would hand it, unescaped: command byte 0x00,
+// then the AX.25 frame; and its reception time in milliseconds since 1970 UTC.
+bool DecodeFrameFileLine(std::string_view line, std::vector<std::uint8_t>& frame,
+                         std::int64_t& receivedMs);
+// A HEX file line gives the KISS content as it stood in the log (still escaped).
+bool DecodeHexFileLine(std::string_view line, std::vector<std::uint8_t>& content);
 
 } // namespace tarvolin

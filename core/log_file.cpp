@@ -108,19 +108,28 @@ class TextFrameReader {
 
   private:
     void HandleLine(std::string_view line) {
-        const auto frame =
-            format_ == LogFormat::FrameFile ? ParseFrameFileLine(line) : ParseHexFileLine(line);
-        if (!frame) {
+        if (format_ == LogFormat::FrameFile) {
+            std::int64_t receivedMs = 0;
+            if (!DecodeFrameFileLine(line, bytes_, receivedMs)) {
+                handler_.CountSkippedLine();
+                return;
+            }
+            handler_.SetNextReceptionTime(receivedMs);
+            handler_.HandleUnescaped(bytes_);
+            return;
+        }
+        if (!DecodeHexFileLine(line, bytes_)) {
             handler_.CountSkippedLine();
             return;
         }
-        handler_.SetNextReceptionTime(frame->receivedMs);
-        handler_(frame->content);
+        handler_.SetNextReceptionTime(std::nullopt);
+        handler_(bytes_);
     }
 
     LogFormat format_;
     FrameHandler& handler_;
     std::string pending_;
+    std::vector<std::uint8_t> bytes_; // the line's frame, kept from line to line
     bool atStart_ = true;
 };
 

@@ -7,6 +7,7 @@ FrameHandler ReadingHandler(ProgramState& state, const ReadOptions& options, Mer
                          state.records, merge);
     handler.SetReceivedFrameSink(options.receivedFrame);
     handler.SetDataFrameSink(options.dataFrame);
+    handler.SetListedFrameSink(options.listedFrame);
     return handler;
 }
 

@@ -16,6 +16,9 @@ struct ReadOptions {
     bool mergeDuplicates = false;
     // Every data frame with a known reception time (see FrameHandler::SetReceivedFrameSink).
     FrameHandler::ReceivedFrameSink receivedFrame;
+    // Every frame listed, whether or not the list keeps it (see
+    // FrameHandler::SetListedFrameSink).
+    FrameHandler::ListedFrameSink listedFrame;
     // Every data frame read (see FrameHandler::SetDataFrameSink).
     FrameHandler::DataFrameSink dataFrame;
 };

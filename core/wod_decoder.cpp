@@ -119,6 +119,48 @@ void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSample
                 samples.firstTime + kSecondsBetweenSamples * sample);
 }
 
+namespace {
+
+// The samples from `first` on find the table full: each is dropped, or merged when the table
+// holds it already.
+void CountSamplesBeyondLimit(WodDecodeResult& result, const FrameBuffer& frame,
+                             const WodSamples& samples, int first, const RecordTable& records,
+                             const MergeFilter* merge) {
+    const auto left = static_cast<std::uint32_t>(samples.count - first);
+    if (merge == nullptr ||
+        !merge->MayHoldTimesIn(samples.firstTime + kSecondsBetweenSamples * first,
+                               samples.firstTime + kSecondsBetweenSamples * (samples.count - 1))) {
+        result.recordsDropped += left;
+        return;
+    }
+    TlmRecord record;
+    for (int sample = first; sample < samples.count; ++sample) {
+        const std::int32_t time = samples.firstTime + kSecondsBetweenSamples * sample;
+        if (!merge->MayHoldTime(time)) {
+            ++result.recordsDropped;
+            continue;
+        }
+        WriteWodSample(record, frame, samples, sample);
+        if (merge->HoldsRecord(record, records)) {
+            ++result.recordsMerged;
+        } else {
+            ++result.recordsDropped;
+        }
+    }
+}
+
+} // namespace
+
+WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame) {
+    WodDecodeResult result;
+    result.callSigns = ReadCallSigns(frame);
+    if (const std::optional<WodSamples> samples = WodSamplesOf(frame)) {
+        result.wholeOrbitData = true;
+        result.recordsMerged = static_cast<std::uint32_t>(samples->count);
+    }
+    return result;
+}
+
 WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
                                std::optional<std::int64_t> receivedMs, MergeFilter* merge) {
     WodDecodeResult result;
@@ -131,7 +173,7 @@ WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
     for (int sample = 0; sample < samples->count; ++sample) {
         TlmRecord* slot = records.NextFreeSlot();
         if (slot == nullptr) {
-            result.recordsDropped = static_cast<std::uint32_t>(samples->count - sample);
+            CountSamplesBeyondLimit(result, frame, *samples, sample, records, merge);
             break;
         }
         WriteWodSample(*slot, frame, *samples, sample);

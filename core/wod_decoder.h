@@ -55,9 +55,15 @@ void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSample
 // Decodes the frame in the buffer: reads its call signs, then, for a whole-orbit-data frame,
 // appends one record for each of its 29 samples that lies wholly inside the frame's own bytes.
 // Its records carry the frame's reception time (empty when unknown). With a merge filter, a record
-// the table holds already is not stored again.
+// the table holds already is not stored again, and counts as merged, not dropped, when it finds
+// the table full.
 WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
                                std::optional<std::int64_t> receivedMs = std::nullopt,
                                MergeFilter* merge = nullptr);
+
+// For a frame whose twin was decoded before (merging): its call signs and type as
+// DecodeWodFrame reads them, and every sample counted as merged: the twin's samples were stored,
+// merged or dropped already.
+WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame);
 
 } // namespace tarvolin

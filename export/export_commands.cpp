@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <new>
+#include <optional>
 
 namespace tarvolin {
 namespace {
@@ -23,17 +24,26 @@ ExportOutcome NotWritten(const std::string& path, const std::string& reason) {
     return {false, path, path + " could not be written: " + reason};
 }
 
-} // namespace
-
-ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,
-                              std::span<const FileId> logsRead,
-                              const std::function<bool(AtomicFileWriter&)>& produce) {
+// Why path must not be written: it is a log of the load.
+std::optional<ExportOutcome> Refused(const std::string& path, const std::string& logPath,
+                                     std::span<const FileId> logsRead) {
     if (IsSameFile(path, logPath)) {
         return NotWritten(path, "it is the log itself");
     }
     if (const auto target = FileIdOf(path);
         target && std::find(logsRead.begin(), logsRead.end(), *target) != logsRead.end()) {
         return NotWritten(path, "it is a log that was read");
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+ExportOutcome WriteExportFile(const std::string& path, const std::string& logPath,
+                              std::span<const FileId> logsRead,
+                              const std::function<bool(AtomicFileWriter&)>& produce) {
+    if (auto refused = Refused(path, logPath, logsRead)) {
+        return *refused;
     }
     try {
         AtomicFileWriter writer(path);
@@ -74,6 +84,28 @@ ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& l
     return WriteExportFile(HexPathFor(logPath), logPath, logsRead, [&](AtomicFileWriter& writer) {
         return frameLines.WriteLines([&](std::string_view piece) { return writer.Write(piece); });
     });
+}
+
+StreamedHexFile::StreamedHexFile(std::string logPath)
+    : logPath_(std::move(logPath)), path_(logPath_.empty() ? std::string{} : HexPathFor(logPath_)),
+      writer_(path_.empty() ? nullptr : std::make_unique<AtomicFileWriter>(path_)),
+      lines_(
+          [this](std::string_view piece) { return writer_ != nullptr && writer_->Write(piece); }) {}
+
+StreamedHexFile::~StreamedHexFile() = default;
+
+ExportOutcome StreamedHexFile::Finish(std::span<const FileId> logsRead) {
+    if (logPath_.empty()) {
+        return NoInputFile();
+    }
+    if (auto refused = Refused(path_, logPath_, logsRead)) {
+        writer_.reset(); // the new file goes, unnamed
+        return *refused;
+    }
+    if (!lines_.Flush() || !writer_->Commit()) {
+        return NotWritten(path_, writer_->Error());
+    }
+    return Written(path_);
 }
 
 } // namespace tarvolin

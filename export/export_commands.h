@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/frame_line_list.h"
+#include "core/frame_line_writer.h"
 #include "core/record_table.h"
 #include "core/record_texts.h"
 #include "platform/file_id.h"
@@ -8,6 +9,7 @@
 #include "platform/atomic_file.h"
 
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -31,6 +33,27 @@ ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& log
                            std::span<const FileId> logsRead);
 ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath,
                            std::span<const FileId> logsRead);
+
+// The HEX file of a load, written while its logs are read: each frame's line goes to the new
+// file (unnamed until it is complete) as the frame is listed, so no frame needs to be kept.
+// Finish names it as WriteHexFile would have, with the same checks and texts, or drops it.
+class StreamedHexFile {
+  public:
+    // logPath: the log read last, which names the file.
+    explicit StreamedHexFile(std::string logPath);
+    ~StreamedHexFile();
+    StreamedHexFile(const StreamedHexFile&) = delete;
+    StreamedHexFile& operator=(const StreamedHexFile&) = delete;
+
+    void Append(std::span<const std::uint8_t> rawContent) { lines_.Line(rawContent); }
+    ExportOutcome Finish(std::span<const FileId> logsRead);
+
+  private:
+    std::string logPath_;
+    std::string path_;
+    std::unique_ptr<AtomicFileWriter> writer_;
+    FrameLineWriter lines_;
+};
 
 // Writes what produce gives to path through a temporary file, unless path is the log itself or
 // another log that was read.

@@ -9,4 +9,8 @@ namespace tarvolin {
 void* AllocateLargeMemory(std::size_t size, std::size_t alignment);
 void FreeLargeMemory(void* memory);
 
+// Asks the system to back this memory, not yet touched, with huge pages where it can: for large
+// tables reached at random, whose look-ups would otherwise miss most address translations.
+void AdviseHugePages(void* memory, std::size_t size);
+
 } // namespace tarvolin

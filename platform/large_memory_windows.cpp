@@ -14,4 +14,6 @@ void FreeLargeMemory(void* memory) {
     ::_aligned_free(memory);
 }
 
+void AdviseHugePages(void* /*memory*/, std::size_t /*size*/) {}
+
 } // namespace tarvolin

@@ -137,6 +137,16 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
     EXPECT_EQ(stats.framesListed, 3u);
     EXPECT_EQ(stats.linesSkipped, 7u);
     ASSERT_EQ(state_.records.RecordCount(), 58);
+    // Without a list to keep them, frames are never escaped: the same records.
+    ProgramState unlisted;
+    FrameHandler handler(unlisted.frameBuffer, nullptr, unlisted.records);
+    ASSERT_TRUE(ReadLog(dir_ / "frames.txt", handler).ok);
+    EXPECT_EQ(handler.Stats().framesListed, 3u);
+    ASSERT_EQ(unlisted.records.RecordCount(), 58);
+    for (const std::int32_t slot : {1, 29, 30, 58}) {
+        EXPECT_EQ(unlisted.records.Slot(slot).values, state_.records.Slot(slot).values);
+        EXPECT_EQ(unlisted.records.Slot(slot).receivedMs, state_.records.Slot(slot).receivedMs);
+    }
     EXPECT_EQ(state_.records.Slot(1).receivedMs, 1725517464000);
     EXPECT_EQ(state_.records.Slot(30).receivedMs, 1725517990000);
     EXPECT_EQ(*state_.records.Slot(1).values[0], 7);
@@ -144,6 +154,33 @@ TEST_F(TextLogTest, FrameFileLinesDecodeAsKissFramesWithTheirTimes) {
     const std::string line = state_.frameLines.Line(0);
     EXPECT_TRUE(line.starts_with("C0 00 ")) << line;
     EXPECT_TRUE(line.ends_with(" DB DC DB DD C0")) << line;
+}
+
+TEST(HexFileLine, HoldsAFrameOnlyInTheExportsExactForm) {
+    const std::pair<std::string_view, std::optional<Bytes>> cases[] = {
+        {"C0 00 41 C0", Hex("00 41")},
+        {"C0 00 41 C0\r", Hex("00 41")},
+        {"C0 C0", Bytes{}},
+        {"C0 db Dd C0", Hex("DB DD")}, // digits of either case, escapes as they stood
+        {"C0 0g C0", std::nullopt},
+        {"C0 00 41C0", std::nullopt},
+        {"C0 00_41 C0", std::nullopt},
+        {"C0 00 41 C1", std::nullopt},
+        {"c0 00 c0", std::nullopt},
+        {"C0 00 4 C0", std::nullopt},
+        {"C0 00 41 C0 ", std::nullopt},
+        {"C0", std::nullopt},
+        {"", std::nullopt},
+    };
+    Bytes content = Hex("11 22 33 44 55"); // what an earlier line left
+    for (const auto& [line, expected] : cases) {
+        SCOPED_TRACE(std::string(line));
+        const bool frame = DecodeHexFileLine(line, content);
+        ASSERT_EQ(frame, expected.has_value());
+        if (frame) {
+            EXPECT_EQ(content, *expected);
+        }
+    }
 }
 
 TEST_F(TextLogTest, AFirstLineWithAnImpossibleTimeOrAByteOrderMarkLosesNothingElse) {
@@ -236,5 +273,64 @@ TEST(MergeDuplicates, AFrameMemoryKeepsTheLastFramesOnly) {
     EXPECT_FALSE(unbounded.KeepFrame(frame(0)));
 }
 
+// Frames are told apart by their bytes: two frames of the same hash and length both stay, with
+// and without a frame memory, and forgetting one of them keeps the other found.
+TEST(MergeDuplicates, FramesOfTheSameHashAndLengthStayApart) {
+    const auto sameHash = [](std::span<const std::uint8_t>) -> std::uint64_t { return 42; };
+    const Bytes a{0x00, 0x41, 0x42};
+    const Bytes b{0x10, 0x41, 0x43};
+    const Bytes c{0x00, 0x44, 0x45};
+    for (const std::size_t memory : {MergeFilter::kRememberAllFrames, std::size_t{2}}) {
+        SCOPED_TRACE(memory);
+        MergeFilter filter(memory, sameHash);
+        EXPECT_TRUE(filter.KeepFrame(a));
+        EXPECT_TRUE(filter.KeepFrame(b));
+        EXPECT_FALSE(filter.KeepFrame(Bytes{0x10, 0x41, 0x42})); // a on another port
+        EXPECT_FALSE(filter.KeepFrame(b));
+        EXPECT_TRUE(filter.KeepFrame(c));
+        // With room for two, a is forgotten; b and c are still found past the hole it left.
+        EXPECT_EQ(filter.KeepFrame(a), memory == 2);
+        EXPECT_FALSE(filter.KeepFrame(c));
+        EXPECT_EQ(filter.FramesDropped(), memory == 2 ? 3u : 4u);
+    }
+}
+
+// Beyond the table's limit a repeated sample is merged, not dropped: repeated frames count all
+// their samples as merged, another frame the samples the table holds.
+TEST(MergeDuplicates, RepeatsBeyondTheLimitAreMergedNotDropped) {
+    testing::TempDir dir;
+    constexpr int kFrames = kMaxRecords / 29 + 1; // the last frame's samples fill the table
+    const auto content = [](int n) {
+        return testing::WodContent(n, 1000 + 1740 * n, testing::kExampleSample);
+    };
+    Bytes first;
+    Bytes second;
+    for (int n = 0; n < kFrames; ++n) {
+        Bytes frame = content(n);
+        AppendKissFrame(first, frame);
+        frame[0] = 0x10; // the same frame on another radio port
+        AppendKissFrame(second, frame);
+    }
+    // Other bytes that the decoder does not read: other frames with the same samples.
+    for (const int n : {0, kFrames - 1}) {
+        Bytes frame = content(n);
+        frame[21] ^= 1;
+        AppendKissFrame(second, frame);
+    }
+    AppendKissFrame(second, content(kFrames)); // new samples
+    testing::WriteBytes(dir / "a.kss", first);
+    testing::WriteBytes(dir / "b.kss", second);
+
+    ProgramState state;
+    LoadOptions options;
+    options.mergeDuplicates = true;
+    const LoadReport report = OpenLogs(state, {dir / "a.kss", dir / "b.kss"}, options);
+    const std::uint64_t beyond = 29 * kFrames - kMaxRecords; // of the last frame
+    EXPECT_EQ(state.records.RecordCount(), kMaxRecords);
+    EXPECT_EQ(report.stats.framesMerged, std::uint64_t{kFrames});
+    EXPECT_EQ(report.stats.recordsMerged, 29u * kFrames + 29 + (29 - beyond));
+    EXPECT_EQ(report.stats.recordsDropped, beyond + beyond + 29);
+    EXPECT_EQ(report.stats.wodFrames, 2u * kFrames + 3);
+}
 } // namespace
 } // namespace tarvolin
