@@ -23,6 +23,34 @@ std::optional<ChartStatistics> StatisticsOf(std::span<const ChartPoint> points) 
     return statistics;
 }
 
+std::optional<ChartStatistics> StatisticsOf(std::span<const double> values, std::int32_t firstTime,
+                                            std::int32_t lastTime) {
+    if (values.empty()) {
+        return std::nullopt;
+    }
+    ChartStatistics statistics{values.front(), values.front(), 0, firstTime, lastTime};
+    double sum = 0;
+    for (const double value : values) {
+        statistics.low = std::min(statistics.low, value);
+        statistics.high = std::max(statistics.high, value);
+        sum += value;
+    }
+    statistics.mean = sum / static_cast<double>(values.size());
+    return statistics;
+}
+
+QString ValueStatisticsText(const ChartStatistics& statistics, std::string_view unit,
+                            char decimalSeparator) {
+    std::string text = "min " + ValueText(statistics.low, decimalSeparator) + "  max " +
+                       ValueText(statistics.high, decimalSeparator) + "  mean " +
+                       ValueText(statistics.mean, decimalSeparator);
+    if (!unit.empty()) {
+        text += ' ';
+        text += unit;
+    }
+    return QString::fromStdString(text);
+}
+
 QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
                        char decimalSeparator) {
     const std::string first = RecordTimeText(statistics.firstTime);
@@ -32,15 +60,8 @@ QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
         first.compare(0, kDateLength, last, 0, kDateLength) == 0) {
         last.erase(0, kDateLength);
     }
-    std::string text = first + " \u2013 " + last + ": min " +
-                       ValueText(statistics.low, decimalSeparator) + "  max " +
-                       ValueText(statistics.high, decimalSeparator) + "  mean " +
-                       ValueText(statistics.mean, decimalSeparator);
-    if (!unit.empty()) {
-        text += ' ';
-        text += unit;
-    }
-    return QString::fromStdString(text);
+    return QString::fromStdString(first + " \u2013 " + last + ": ") +
+           ValueStatisticsText(statistics, unit, decimalSeparator);
 }
 
 } // namespace tarvolin

@@ -213,6 +213,7 @@ void MainWindow::BuildMenus() {
     QMenu* viewMenu = menuBar()->addMenu("&View");
     viewMenu->setObjectName("viewMenu");
     viewMenu->addAction(navigator_->GoToAction());
+    chart_->AddViewActions(viewMenu);
     QAction* violations =
         viewMenu->addAction("Limit &Violations", this, &MainWindow::ShowLimitViolations);
     violations->setObjectName("limitViolationsAction");
@@ -236,6 +237,8 @@ void MainWindow::ConnectParts() {
         SetStatus(text, path);
     };
     connect(panel_, &RecordPanel::ChannelChosen, this, &MainWindow::SelectChannel);
+    connect(panel_, &RecordPanel::ChannelToggled, this, &MainWindow::ToggleChannel);
+    chart_->ForwardKeysTo(navigator_->ScrollBar());
     connect(chart_, &ChartView::RecordClicked, navigator_, &RecordNavigator::SetSlot);
     connect(chart_, &ChartView::Message, this, say);
     connect(navigator_, &RecordNavigator::SlotChanged, this, [this] {
@@ -268,7 +271,7 @@ void MainWindow::ConnectParts() {
     connect(live_, &LiveView::Started, this, &MainWindow::OnLiveStarted);
     connect(live_, &LiveView::RecordsArrived, this, &MainWindow::OnLiveRecords);
     connect(live_, &LiveView::ChartDue, this,
-            [this] { chart_->Draw(shown_, panel_->ChosenChannel(), true); });
+            [this] { chart_->Redraw(shown_, panel_->ChosenChannel()); });
     connect(live_, &LiveView::Status, statusLine_,
             [this](const QString& text) { statusLine_->ShowMessage(text); });
     connect(live_, &LiveView::Ended, this, &MainWindow::OnLiveEnded);
