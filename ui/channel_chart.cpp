@@ -181,6 +181,7 @@ void ChannelChart::Arrange() {
         }
     }
     ShowAxes(!points_.empty());
+    UpdateTimeLabel();
 }
 
 void ChannelChart::SetTimeAxis(TimeAxis axis) {
@@ -341,6 +342,7 @@ void ChannelChart::ShowWholeRange() {
     }
     xAxis->setRange(WholeKeyRange());
     FitValues(); // also when the range was whole before
+    UpdateTimeLabel();
 }
 
 void ChannelChart::FitXy() {
