@@ -52,16 +52,16 @@ ChannelChart::ChannelChart(QWidget* parent)
     legend->setVisible(false); // until a channel is drawn: no entry without a name
     legend->setFont(tickFont);
     legend->setBorderPen(Qt::NoPen);
-    auto* legendRow = new QCPLayoutGrid;
-    plotLayout()->addElement(1, 0, legendRow);
-    legendRow->setMargins(QMargins(0, 0, 0, 2));
-    legendRow->addElement(0, 0, legend);
+    legendRow_ = new QCPLayoutGrid;
+    plotLayout()->addElement(1, 0, legendRow_);
+    legendRow_->setMargins(QMargins(0, 0, 0, 2));
+    legendRow_->addElement(0, 0, legend);
     legend->setFillOrder(QCPLegend::foColumnsFirst);
     statistics_ = new QCPTextElement(this, QString(), tickFont);
     statistics_->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
     statistics_->setTextColor(QColor(60, 60, 60));
-    legendRow->addElement(0, 1, statistics_);
-    legendRow->setColumnStretchFactors({0.001, 1});
+    legendRow_->addElement(0, 1, statistics_);
+    legendRow_->setColumnStretchFactors({0.001, 1});
     plotLayout()->setRowStretchFactor(1, 0.001);
 
     setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -69,11 +69,20 @@ ChannelChart::ChannelChart(QWidget* parent)
             &ChannelChart::OnKeyRangeChanged);
     connect(selectionRect(), &QCPSelectionRect::accepted, this,
             [this](const QRect& box) { ZoomToBox(box); });
-    connect(this, &QCustomPlot::beforeReplot, this, [this] {
-        // About one label per 110 pixels: a date and a time of day fit side by side.
-        timeTicker_->setTickCount(std::max(2, plots_.BottomKeyAxis()->axisRect()->width() / 110));
-    });
+    connect(this, &QCustomPlot::beforeReplot, this, [this] { FitLabelsTo(viewport().size()); });
     Arrange();
+}
+
+void ChannelChart::FitLabelsTo(QSize size) {
+    // About one label per 110 pixels: a date and a time of day fit side by side. (The plots'
+    // own sizes are those of the last layout, not yet of this size.)
+    constexpr int kValueAxesRoom = 100;
+    timeTicker_->setTickCount(std::max(2, (size.width() - kValueAxesRoom) / 110));
+    // The plots share the height left by the time axis and the legend's rows.
+    const int legendRows =
+        plots_.Plots().size() > 1 ? 2 + static_cast<int>(plots_.Plots().size()) : 1;
+    const int reserved = 50 + legendRows * QFontMetrics(legend->font()).height();
+    plots_.FitAxesToRoom((size.height() - reserved) / static_cast<int>(plots_.Rects().size()));
 }
 
 double ChannelChart::Spacing() const {
@@ -137,11 +146,9 @@ bool ChannelChart::Draw(const RecordTable& table, const std::vector<int>& channe
 }
 
 void ChannelChart::Arrange() {
-    plots_.Arrange(channels_, arrangement_);
+    // Along the records, as the rules' chart, the unit stands in the figures below the plot.
+    plots_.Arrange(channels_, arrangement_, timeAxis_ == TimeAxis::Time);
     const bool xy = plots_.XyGraph() != nullptr;
-    if (timeAxis_ == TimeAxis::RecordOrder && plots_.Plots().size() == 1) {
-        yAxis->setLabel({}); // the rules' chart: the unit stands in the figures below it
-    }
     for (std::size_t i = 0; i < plots_.Plots().size(); ++i) {
         const ChannelPlot& plot = plots_.Plots()[i];
         if (plot.series != nullptr) {
@@ -182,6 +189,22 @@ void ChannelChart::Arrange() {
     }
     ShowAxes(!points_.empty());
     UpdateTimeLabel();
+    PlaceStatistics(plots_.Plots().size() > 1);
+}
+
+void ChannelChart::PlaceStatistics(bool belowLegend) {
+    // Beside one channel's legend, below that of several: their lines are long.
+    if (belowLegend == (legendRow_->rowCount() > 1)) {
+        return;
+    }
+    legendRow_->take(statistics_);
+    legendRow_->simplify();
+    if (belowLegend) {
+        legendRow_->addElement(1, 0, statistics_);
+    } else {
+        legendRow_->addElement(0, 1, statistics_);
+        legendRow_->setColumnStretchFactors({0.001, 1});
+    }
 }
 
 void ChannelChart::SetTimeAxis(TimeAxis axis) {
@@ -434,10 +457,16 @@ void ChannelChart::UpdateStatistics() {
             }
             const auto statistics = StatisticsOf(std::span<const double>(values), first, last);
             const Channel& channel = ChannelOf(plots[c].channel);
-            lines.push_back(c == 0
-                                ? tarvolin::StatisticsText(*statistics, channel.unit, separator_)
-                                : Qs(channel.name) + ": " +
-                                      ValueStatisticsText(*statistics, channel.unit, separator_));
+            if (plots.size() == 1) {
+                lines.push_back(tarvolin::StatisticsText(*statistics, channel.unit, separator_));
+                break;
+            }
+            // Several channels: the times on a line of their own, then a line for each.
+            if (c == 0) {
+                lines.push_back(StatisticsTimesText(*statistics));
+            }
+            lines.push_back(Qs(channel.name) + ": " +
+                            ValueStatisticsText(*statistics, channel.unit, separator_));
         }
     }
     statistics_->setText(lines.join('\n'));

@@ -58,6 +58,9 @@ class ChannelChart : public QCustomPlot {
     QString LegendText() const;
     // A title above the plots (for a saved picture); empty: none.
     void SetTitle(const QString& title);
+    // Ticks and axis titles as many and as long as a chart of this size has room for; each
+    // replot does so for the chart's own size.
+    void FitLabelsTo(QSize size);
     // Keys the chart does not take itself (the arrows) go to this widget.
     void ForwardKeysTo(QWidget* widget) { keyTarget_ = widget; }
 
@@ -108,6 +111,7 @@ class ChannelChart : public QCustomPlot {
     void PlaceCursor();
     void UpdateStatistics();
     void UpdateTimeLabel();
+    void PlaceStatistics(bool belowLegend);
     void OnClick(const QMouseEvent* event);
     void ZoomToBox(const QRect& box);
     // Zooms the value axes of the plot by the factor about the pixel row.
@@ -138,6 +142,7 @@ class ChannelChart : public QCustomPlot {
     bool adjustingKeys_ = false;
     QWidget* keyTarget_ = nullptr;
     ChartPlots plots_;
+    QCPLayoutGrid* legendRow_;
     QCPTextElement* statistics_;
     QCPTextElement* title_ = nullptr;
     QSharedPointer<TimeOfDayTicker> recordTicker_;

@@ -4,6 +4,7 @@
 #include "ui/channel_series.h"
 #include "ui/qt_helpers.h"
 
+#include <algorithm>
 #include <array>
 
 namespace tarvolin {
@@ -12,6 +13,9 @@ namespace {
 const std::array<QColor, 4> kPlotColours{QColor(40, 90, 160), QColor(200, 90, 20),
                                          QColor(30, 140, 60), QColor(140, 60, 160)};
 const QColor kCursorColour(210, 40, 40);
+// A value axis' title with the channels' names, and the unit alone for a plot too low for that.
+constexpr const char* kWholeLabel = "wholeLabel";
+constexpr const char* kShortLabel = "shortLabel";
 
 QString UnitOf(int channel) {
     return Qs(kChannelTable.at(static_cast<std::size_t>(channel)).unit);
@@ -103,7 +107,8 @@ QCPAxis* ChartPlots::ValueAxisFor(QCPAxisRect* rect, int channel, std::vector<QC
     return axis;
 }
 
-void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement arrangement) {
+void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement arrangement,
+                         bool unitOfOnePlot) {
     Clear();
     const bool xy = arrangement == ChannelArrangement::XY && channels.size() >= 2;
     const bool onePlot = xy || arrangement == ChannelArrangement::Overlay;
@@ -157,9 +162,16 @@ void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement ar
             }
         }
         const QString unit = UnitOf(plot.channel);
-        plot.valueAxis->setLabel(plots_.size() == 1 ? unit
-                                 : unit.isEmpty()   ? names.join(", ")
-                                                    : names.join(", ") + " (" + unit + ")");
+        if (plots_.size() == 1 && !unitOfOnePlot) {
+            plot.valueAxis->setProperty(kWholeLabel, QString());
+            continue;
+        }
+        const QString label = plots_.size() == 1 ? unit
+                              : unit.isEmpty()   ? names.join(", ")
+                                                 : names.join(", ") + " (" + unit + ")";
+        plot.valueAxis->setLabel(label);
+        plot.valueAxis->setProperty(kWholeLabel, label);
+        plot.valueAxis->setProperty(kShortLabel, unit.isEmpty() ? names.join(", ") : unit);
         if (onePlot && plots_.size() > 1) {
             plot.valueAxis->setLabelColor(
                 ColourOf(static_cast<std::size_t>(&plot - plots_.data())));
@@ -177,6 +189,19 @@ void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement ar
         cursors_.push_back(cursor);
     }
     DrawLimitLines();
+}
+
+void ChartPlots::FitAxesToRoom(int room) {
+    for (const ChannelPlot& plot : plots_) {
+        QCPAxis* axis = plot.valueAxis;
+        const int labelHeight = QFontMetrics(axis->tickLabelFont()).height();
+        axis->ticker()->setTickCount(std::clamp(room / (3 * labelHeight), 2, 5));
+        const QString whole = axis->property(kWholeLabel).toString();
+        if (!whole.isEmpty()) {
+            const bool fits = QFontMetrics(axis->labelFont()).horizontalAdvance(whole) <= room;
+            axis->setLabel(fits ? whole : axis->property(kShortLabel).toString());
+        }
+    }
 }
 
 void ChartPlots::SetLimits(const Limits* limits) {

@@ -28,8 +28,10 @@ class ChartPlots {
   public:
     explicit ChartPlots(QCustomPlot& chart);
 
-    // Lays the plots out anew for the channels (at least one).
-    void Arrange(const std::vector<int>& channels, ChannelArrangement arrangement);
+    // Lays the plots out anew for the channels. Each value axis is titled with its channels
+    // and unit; a single plot with the unit only if asked.
+    void Arrange(const std::vector<int>& channels, ChannelArrangement arrangement,
+                 bool unitOfOnePlot);
     const std::vector<ChannelPlot>& Plots() const { return plots_; }
     std::vector<ChannelPlot>& Plots() { return plots_; }
     // The plots' rectangles from the top; the bottom one carries the time axis' labels.
@@ -44,6 +46,9 @@ class ChartPlots {
     // The plot whose value axis, left of its rectangle, holds the position; none: -1.
     int ValueAxisAt(const QPointF& position) const;
 
+    // Value axes get as many ticks as a plot of this height has room for, and a title that
+    // fits it.
+    void FitAxesToRoom(int plotHeight);
     void SetLimits(const Limits* limits);
     int LimitLineCount() const { return static_cast<int>(limitItems_.size()); }
     static QColor ColourOf(std::size_t plot);

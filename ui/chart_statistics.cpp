@@ -51,8 +51,7 @@ QString ValueStatisticsText(const ChartStatistics& statistics, std::string_view 
     return QString::fromStdString(text);
 }
 
-QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
-                       char decimalSeparator) {
+QString StatisticsTimesText(const ChartStatistics& statistics) {
     const std::string first = RecordTimeText(statistics.firstTime);
     std::string last = RecordTimeText(statistics.lastTime);
     constexpr std::size_t kDateLength = 11; // "dd.mm.yyyy "
@@ -60,7 +59,12 @@ QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
         first.compare(0, kDateLength, last, 0, kDateLength) == 0) {
         last.erase(0, kDateLength);
     }
-    return QString::fromStdString(first + " \u2013 " + last + ": ") +
+    return QString::fromStdString(first + " \u2013 " + last);
+}
+
+QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
+                       char decimalSeparator) {
+    return StatisticsTimesText(statistics) + ": " +
            ValueStatisticsText(statistics, unit, decimalSeparator);
 }
 

@@ -26,6 +26,8 @@ std::optional<ChartStatistics> StatisticsOf(std::span<const double> values, std:
 // last time is given too when it differs from the first's.
 QString StatisticsText(const ChartStatistics& statistics, std::string_view unit,
                        char decimalSeparator);
+// "10.03.2018 12:26:40 – 12:54:40": the times alone.
+QString StatisticsTimesText(const ChartStatistics& statistics);
 // "min -2470.59  max 441.18  mean -1014.71 mA": the values alone.
 QString ValueStatisticsText(const ChartStatistics& statistics, std::string_view unit,
                             char decimalSeparator);

@@ -293,6 +293,7 @@ void ChartView::SaveChart() {
     }
     const QSize size = choice.size.isEmpty() ? chart_->size() : choice.size;
     chart_->SetTitle(Caption(false));
+    chart_->FitLabelsTo(size);
     const QString error = WriteChartImage(*chart_, choice.path, size);
     chart_->SetTitle({});
     chart_->replot();
