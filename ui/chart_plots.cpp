@@ -79,8 +79,11 @@ void ChartPlots::Clear() {
         first->removeAxis(rightAxes[i]);
     }
     chart_.yAxis2->setVisible(false);
-    chart_.yAxis->setLabel({});
-    chart_.xAxis->setLabel({});
+    for (QCPAxis* axis : {chart_.xAxis, chart_.yAxis}) {
+        axis->setLabel({});
+        axis->setLabelColor(Qt::black);
+        axis->setProperty(kWholeLabel, QString());
+    }
     for (std::size_t i = 1; i < rects_.size(); ++i) {
         chart_.plotLayout()->remove(rects_[i]);
     }
@@ -130,8 +133,11 @@ void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement ar
         xyGraph_->setName(NameOf(channels[1]) + " against " + NameOf(channels[0]));
         plots_.push_back({channels[0], rects_[0], chart_.xAxis, nullptr});
         plots_.push_back({channels[1], rects_[0], chart_.yAxis, nullptr});
-        chart_.xAxis->setLabel(NameWithUnit(channels[0]));
-        chart_.yAxis->setLabel(NameWithUnit(channels[1]));
+        for (const ChannelPlot& plot : plots_) {
+            plot.valueAxis->setLabel(NameWithUnit(plot.channel));
+            plot.valueAxis->setProperty(kWholeLabel, NameWithUnit(plot.channel));
+            plot.valueAxis->setProperty(kShortLabel, UnitOf(plot.channel));
+        }
         xyCursor_ = new QCPItemTracer(&chart_);
         xyCursor_->setStyle(QCPItemTracer::tsCircle);
         xyCursor_->setSize(11);
@@ -194,6 +200,9 @@ void ChartPlots::Arrange(const std::vector<int>& channels, ChannelArrangement ar
 void ChartPlots::FitAxesToRoom(int room) {
     for (const ChannelPlot& plot : plots_) {
         QCPAxis* axis = plot.valueAxis;
+        if (axis->orientation() == Qt::Horizontal) {
+            continue; // the X–Y plot's first channel
+        }
         const int labelHeight = QFontMetrics(axis->tickLabelFont()).height();
         axis->ticker()->setTickCount(std::clamp(room / (3 * labelHeight), 2, 5));
         const QString whole = axis->property(kWholeLabel).toString();

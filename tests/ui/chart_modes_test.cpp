@@ -340,6 +340,7 @@ class ChartModesTest : public WindowTest {
         QCOMPARE(plots.Plots()[1].valueAxis->axisType(), QCPAxis::atRight);
         Trigger("xyAction");
         QVERIFY(plots.XyGraph() != nullptr);
+        chart->replot(); // the axes' titles as drawn
         QCOMPARE(chart->xAxis->label(), QString("Battery Voltage (V)"));
         QCOMPARE(chart->yAxis->label(), QString("Battery Temp (C)"));
         QCOMPARE(ChartCaption(), QString("Battery Temp against Battery Voltage"));
