@@ -165,7 +165,7 @@ void ChannelSeries::DrawLine(QCPPainter* painter, std::size_t first, std::size_t
     }
     // One path for each run without a gap: a pen stroked segment by segment costs far more.
     QPolygonF line;
-    line.reserve(static_cast<qsizetype>(last - first + 1));
+    line.reserve(static_cast<qsizetype>(last - first) + 1);
     for (std::size_t i = first; i <= last; ++i) {
         if (i > first && Key(i) - Key(i - 1) > gap_) {
             painter->drawPolyline(line);

@@ -92,7 +92,7 @@ void ChartPlots::Clear() {
 }
 
 QCPAxis* ChartPlots::ValueAxisFor(QCPAxisRect* rect, int channel, std::vector<QCPAxis*>& axes,
-                                  std::vector<int>& firstChannels) {
+                                  std::vector<int>& firstChannels) const {
     for (std::size_t i = 0; i < axes.size(); ++i) {
         if (UnitOf(firstChannels[i]) == UnitOf(channel)) {
             return axes[i];

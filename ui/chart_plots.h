@@ -58,7 +58,7 @@ class ChartPlots {
     void DrawLimitLines();
     QCPAxisRect* AddRect();
     QCPAxis* ValueAxisFor(QCPAxisRect* rect, int channel, std::vector<QCPAxis*>& axes,
-                          std::vector<int>& units);
+                          std::vector<int>& firstChannels) const;
 
     QCustomPlot& chart_;
     QCPMarginGroup* margins_;

@@ -23,6 +23,7 @@ namespace {
 
 constexpr std::int64_t kFirstTime = 574000000; // 10.03.2018 12:26:40
 constexpr std::int64_t kDay = 86400;
+constexpr std::int64_t kMinute = 60;
 
 // Frames of plausible telemetry (voltage about 3.7 to 4.0 V), 29 one-minute samples each.
 void WriteSampleLog(const std::string& path, int frames, std::int64_t firstTime) {
@@ -320,13 +321,14 @@ class ChartModesTest : public WindowTest {
         for (std::size_t i = 0; i < 3; ++i) {
             QCOMPARE(plots.Rects()[i]->axis(QCPAxis::atBottom)->range(), chart->xAxis->range());
             QVERIFY(plots.Cursors()[i]->visible());
-            QCOMPARE(plots.Cursors()[i]->point1->key(), static_cast<double>(kFirstTime + 19 * 60));
+            QCOMPARE(plots.Cursors()[i]->point1->key(),
+                     static_cast<double>(kFirstTime + 19 * kMinute));
         }
         chart->replot();
         const QCPAxisRect* lowest = plots.Rects()[2];
-        const QPoint inLowest(static_cast<int>(std::lround(
-                                  lowest->axis(QCPAxis::atBottom)
-                                      ->coordToPixel(static_cast<double>(kFirstTime + 30 * 60)))),
+        const QPoint inLowest(static_cast<int>(std::lround(lowest->axis(QCPAxis::atBottom)
+                                                               ->coordToPixel(static_cast<double>(
+                                                                   kFirstTime + 30 * kMinute)))),
                               lowest->rect().center().y());
         QTest::mouseClick(chart, Qt::LeftButton, {}, inLowest);
         QCOMPARE(Counter(), QString("#31 / 232"));
@@ -375,7 +377,7 @@ class ChartModesTest : public WindowTest {
         QCOMPARE(chart->Channels(), (std::vector<int>{2, 8}));
         QCOMPARE(chart->xAxis->range(),
                  QCPRange(static_cast<double>(kFirstTime + 30 * kDay) - 30,
-                          static_cast<double>(kFirstTime + 30 * kDay + 57 * 60) + 30));
+                          static_cast<double>(kFirstTime + 30 * kDay + 57 * kMinute) + 30));
     }
 
     // Save Chart writes the stacked plots as shown, titled, with their units and a dated axis.
