@@ -9,6 +9,7 @@
 #include "tools/sample_log.h"
 #include "ui/channel_chart.h"
 #include "ui/main_window.h"
+#include "ui/record_panel.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,11 +112,28 @@ class FullWindow {
 
     // Zooms to this many points around the middle of the log.
     void ShowPoints(int points) {
-        const double middle = static_cast<double>(Chart()->ChartPoints().size()) / 2.0;
-        Chart()->xAxis->setRange(middle - points / 2.0, middle + points / 2.0);
+        const auto& all = Chart()->ChartPoints();
+        const bool time = Chart()->CurrentTimeAxis() == TimeAxis::Time;
+        const double middle =
+            time ? all[all.size() / 2].time : static_cast<double>(all.size()) / 2.0;
+        const double half = points / 2.0 * (time ? kSampleSeconds : 1.0);
+        Chart()->xAxis->setRange(middle - half, middle + half);
         Chart()->replot();
         FinishPaint();
     }
+
+    // Battery voltage, current and temperature stacked on the time axis, as Ctrl+clicks on their
+    // names and View > Time Axis > Time choose them (here without a note in the settings).
+    void StackOnTimeAxis() {
+        auto* panel = window_.findChild<RecordPanel*>();
+        emit panel->ChannelChosen(2);
+        emit panel->ChannelToggled(3);
+        emit panel->ChannelToggled(8);
+        Chart()->SetTimeAxis(TimeAxis::Time);
+        FinishPaint();
+    }
+    RecordPanel* Panel() { return window_.findChild<RecordPanel*>(); }
+    MainWindow& Window() { return window_; }
 
     ChannelChart* Chart() { return window_.findChild<ChannelChart*>("chart"); }
     QCheckBox* BarsCheckBox() { return window_.findChild<QCheckBox*>("barsCheckBox"); }
@@ -198,6 +216,81 @@ BENCHMARK(BM_DragStep)
     ->ArgsProduct({{1, 0}, {50000, 5000, 1500, 600, 150}, {0, 1}})
     ->Apply(UserWait);
 
+// Three channels stacked on the time axis, at 50,000 records.
+
+// From the first start's size to the whole screen, repainted.
+void BM_StackedResizeToScreen(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1);
+    full.StackOnTimeAxis();
+    const QRect first = full.Window().geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    for (auto _ : state) {
+        full.Window().setGeometry(screen);
+        full.FinishPaint();
+        state.PauseTiming();
+        full.Window().setGeometry(first);
+        full.FinishPaint();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_StackedResizeToScreen)->ArgName("bars")->Arg(1)->Arg(0)->Apply(UserWait);
+
+// A fourth channel added by Ctrl+click, then taken away again: each step timed.
+void BM_StackedAddOrRemoveChannel(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1, true);
+    full.StackOnTimeAxis();
+    for (auto _ : state) {
+        emit full.Panel()->ChannelToggled(6);
+        full.FinishPaint();
+    }
+}
+BENCHMARK(BM_StackedAddOrRemoveChannel)->ArgName("bars")->Arg(1)->Arg(0)->Apply(UserWait);
+
+void BM_StackedWheelZoomStep(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1, true);
+    full.StackOnTimeAxis();
+    full.ShowPoints(static_cast<int>(state.range(1)));
+    const QPointF at = full.ChartCentre();
+    int notch = -120;
+    for (auto _ : state) {
+        notch = -notch;
+        QWheelEvent wheel(at, full.Chart()->mapToGlobal(at), QPoint(), QPoint(0, notch),
+                          Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(full.Chart(), &wheel);
+        full.FinishPaint();
+    }
+}
+BENCHMARK(BM_StackedWheelZoomStep)
+    ->ArgNames({"bars", "inView"})
+    ->ArgsProduct({{1, 0}, {50000, 5000, 600, 150}})
+    ->Apply(UserWait);
+
+void BM_StackedDragStep(benchmark::State& state) {
+    FullWindow full(state.range(0) == 1, true);
+    full.StackOnTimeAxis();
+    full.ShowPoints(static_cast<int>(state.range(1)));
+    const QPointF start = full.ChartCentre();
+    QMouseEvent press(QEvent::MouseButtonPress, start, full.Chart()->mapToGlobal(start),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(full.Chart(), &press);
+    double offset = 0;
+    for (auto _ : state) {
+        offset = offset == 0 ? 10 : 0;
+        const QPointF at = start + QPointF(offset, 0);
+        QMouseEvent move(QEvent::MouseMove, at, full.Chart()->mapToGlobal(at), Qt::NoButton,
+                         Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(full.Chart(), &move);
+        full.FinishPaint();
+    }
+    QMouseEvent release(QEvent::MouseButtonRelease, start, full.Chart()->mapToGlobal(start),
+                        Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(full.Chart(), &release);
+}
+BENCHMARK(BM_StackedDragStep)
+    ->ArgNames({"bars", "inView"})
+    ->ArgsProduct({{1, 0}, {50000, 5000, 600, 150}})
+    ->Apply(UserWait);
+
 void BM_StartUpToFirstPaint(benchmark::State& state) {
     for (auto _ : state) {
         MainWindow window;
@@ -244,6 +337,26 @@ int main(int argc, char** argv) {
                              .toStdString(),
                          "", "", 30});
                 }
+            }
+        }
+    }
+    for (const int bars : {1, 0}) {
+        comparisons.push_back({QString("BM_StackedResizeToScreen/bars:%1/repeats:5/real_time")
+                                   .arg(bars)
+                                   .toStdString(),
+                               "", "", 100});
+        comparisons.push_back({QString("BM_StackedAddOrRemoveChannel/bars:%1/repeats:5/real_time")
+                                   .arg(bars)
+                                   .toStdString(),
+                               "", "", 50});
+        for (const char* step : {"BM_StackedWheelZoomStep", "BM_StackedDragStep"}) {
+            for (const int inView : {50000, 5000, 600, 150}) {
+                comparisons.push_back({QString("%1/bars:%2/inView:%3/repeats:5/real_time")
+                                           .arg(step)
+                                           .arg(bars)
+                                           .arg(inView)
+                                           .toStdString(),
+                                       "", "", 30});
             }
         }
     }

@@ -8,12 +8,20 @@
 #include "ui/widget_style.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMenu>
+#include <QSettings>
+
+#include <algorithm>
 
 namespace tarvolin {
 namespace {
+
+const QString kTimeAxisKey = "chart/timeAxis";
+const QString kArrangementKey = "chart/arrangement";
 
 // Call signs come from any bytes a log holds: what cannot be printed shows as ".".
 QString PrintableCallSigns(const std::string& callSigns) {
@@ -34,7 +42,10 @@ ChartView::ChartView(QWidget* client, AnchoredPlacement& placement, const UiSeam
       callSignsLabel_(Label(client, TwipsRect(5520, 1440, 1935, 255))),
       chartGroup_(new QGroupBox(client)), chart_(new ChannelChart(chartGroup_)),
       receptionTimeLabel_(nullptr), barsCheckBox_(new QCheckBox("B", chartGroup_)),
-      saveChartAction_(new QAction("Save &Chart…", this)) {
+      saveChartAction_(new QAction("Save &Chart…", this)),
+      recordOrderAction_(new QAction("&Record Order", this)),
+      timeAction_(new QAction("&Time (UTC)", this)), overlayAction_(new QAction("&Overlay", this)),
+      xyAction_(new QAction("&X–Y", this)) {
     timeSpanLabel_->setObjectName("timeSpanLabel");
     timeSpanLabel_->setFont(SansFont(8.25, true));
     SetColours(timeSpanLabel_, client->palette().color(QPalette::Window), Qt::black);
@@ -80,6 +91,87 @@ ChartView::ChartView(QWidget* client, AnchoredPlacement& placement, const UiSeam
 
     saveChartAction_->setObjectName("saveChartAction");
     connect(saveChartAction_, &QAction::triggered, this, &ChartView::SaveChart);
+
+    auto* timeAxes = new QActionGroup(this);
+    for (QAction* action : {recordOrderAction_, timeAction_}) {
+        action->setCheckable(true);
+        timeAxes->addAction(action);
+    }
+    recordOrderAction_->setObjectName("recordOrderAction");
+    recordOrderAction_->setToolTip("Records one after another, labelled with their time of day");
+    timeAction_->setObjectName("timeAxisAction");
+    timeAction_->setToolTip("The records' UTC time: gaps in the data stay empty");
+    connect(recordOrderAction_, &QAction::triggered, this,
+            [this] { ChooseTimeAxis(TimeAxis::RecordOrder); });
+    connect(timeAction_, &QAction::triggered, this, [this] { ChooseTimeAxis(TimeAxis::Time); });
+    auto* arrangements = new QActionGroup(this);
+    arrangements->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    for (QAction* action : {overlayAction_, xyAction_}) {
+        action->setCheckable(true);
+        arrangements->addAction(action);
+        connect(action, &QAction::triggered, this, [this] {
+            ChooseArrangement(overlayAction_->isChecked() ? ChannelArrangement::Overlay
+                              : xyAction_->isChecked()    ? ChannelArrangement::XY
+                                                          : ChannelArrangement::Stacked);
+        });
+    }
+    overlayAction_->setObjectName("overlayAction");
+    overlayAction_->setToolTip("The chosen channels on one plot (Ctrl+click a channel's name)");
+    xyAction_->setObjectName("xyAction");
+    xyAction_->setToolTip("The second chosen channel against the first");
+
+    // What the last run chose; at first start the records in order, stacked.
+    TimeAxis axis = TimeAxis::RecordOrder;
+    ChannelArrangement arrangement = ChannelArrangement::Stacked;
+    if (seams_.openSettings) {
+        const auto settings = seams_.openSettings();
+        axis = settings->value(kTimeAxisKey).toString() == "time" ? TimeAxis::Time
+                                                                  : TimeAxis::RecordOrder;
+        const QString arranged = settings->value(kArrangementKey).toString();
+        arrangement = arranged == "overlay" ? ChannelArrangement::Overlay
+                      : arranged == "xy"    ? ChannelArrangement::XY
+                                            : ChannelArrangement::Stacked;
+    }
+    chart_->SetTimeAxis(axis);
+    chart_->SetArrangement(arrangement);
+    (axis == TimeAxis::Time ? timeAction_ : recordOrderAction_)->setChecked(true);
+    overlayAction_->setChecked(arrangement == ChannelArrangement::Overlay);
+    xyAction_->setChecked(arrangement == ChannelArrangement::XY);
+}
+
+void ChartView::AddViewActions(QMenu* menu) {
+    QMenu* timeAxis = menu->addMenu("Time &Axis");
+    timeAxis->setObjectName("timeAxisMenu");
+    timeAxis->addAction(recordOrderAction_);
+    timeAxis->addAction(timeAction_);
+    menu->addAction(overlayAction_);
+    menu->addAction(xyAction_);
+}
+
+void ChartView::ChooseTimeAxis(TimeAxis axis) {
+    chart_->SetTimeAxis(axis);
+    if (seams_.openSettings) {
+        seams_.openSettings()->setValue(kTimeAxisKey, axis == TimeAxis::Time ? "time" : "records");
+    }
+}
+
+void ChartView::ChooseArrangement(ChannelArrangement arrangement) {
+    chart_->SetArrangement(arrangement);
+    chartGroup_->setTitle(Caption(false));
+    if (seams_.openSettings) {
+        seams_.openSettings()->setValue(kArrangementKey,
+                                        arrangement == ChannelArrangement::Overlay ? "overlay"
+                                        : arrangement == ChannelArrangement::XY    ? "xy"
+                                                                                   : "stacked");
+    }
+}
+
+const std::vector<int>& ChartView::Channels() const {
+    return chart_->Channels();
+}
+
+void ChartView::ForwardKeysTo(QWidget* widget) {
+    chart_->ForwardKeysTo(widget);
 }
 
 QWidget* ChartView::BarsCheckBox() const {
@@ -91,16 +183,48 @@ int ChartView::FrameHeight() const {
 }
 
 void ChartView::Draw(const RecordTable& records, int channel, bool keepZoom) {
-    const Channel& shown = kChannelTable[static_cast<std::size_t>(channel)];
-    QString caption = Qs(shown.name);
-    if (!shown.unit.empty()) {
-        caption += " (" + Qs(shown.unit) + ")";
+    DrawChannels(records, {channel}, keepZoom);
+}
+
+void ChartView::ToggleChannel(const RecordTable& records, int channel) {
+    std::vector<int> channels = chart_->Channels();
+    const auto found = std::find(channels.begin(), channels.end(), channel);
+    if (found == channels.end()) {
+        channels.push_back(channel);
+    } else if (channels.size() > 1) {
+        channels.erase(found);
     }
-    chartGroup_->setTitle(caption);
-    chart_->SetLimitLines(limits_ != nullptr ? &limits_->Of(channel) : nullptr);
-    if (chart_->Draw(records, channel, keepZoom)) {
-        chartGroup_->setTitle(Qs(shown.name));
+    DrawChannels(records, channels, true);
+}
+
+void ChartView::Redraw(const RecordTable& records, int firstChannel, bool keepZoom) {
+    const std::vector<int> channels = chart_->Channels();
+    DrawChannels(records, channels.empty() ? std::vector<int>{firstChannel} : channels, keepZoom);
+}
+
+QString ChartView::Caption(bool withUnit) const {
+    QStringList names;
+    for (const int channel : chart_->Channels()) {
+        names.push_back(Qs(kChannelTable[static_cast<std::size_t>(channel)].name));
     }
+    if (chart_->Arrangement() == ChannelArrangement::XY && names.size() >= 2) {
+        return names[1] + " against " + names[0];
+    }
+    const std::vector<int>& channels = chart_->Channels();
+    if (withUnit && channels.size() == 1) {
+        const Channel& shown = kChannelTable[static_cast<std::size_t>(channels.front())];
+        if (!shown.unit.empty()) {
+            return names.front() + " (" + Qs(shown.unit) + ")";
+        }
+    }
+    return names.join(", ");
+}
+
+void ChartView::DrawChannels(const RecordTable& records, const std::vector<int>& channels,
+                             bool keepZoom) {
+    chart_->SetLimitLines(limits_);
+    const bool drawn = chart_->Draw(records, channels, keepZoom);
+    chartGroup_->setTitle(Caption(!drawn));
 }
 
 void ChartView::ShowCursorAt(int slot, bool repaint) {
@@ -168,7 +292,11 @@ void ChartView::SaveChart() {
         return;
     }
     const QSize size = choice.size.isEmpty() ? chart_->size() : choice.size;
+    chart_->SetTitle(Caption(false));
+    chart_->FitLabelsTo(size);
     const QString error = WriteChartImage(*chart_, choice.path, size);
+    chart_->SetTitle({});
+    chart_->replot();
     emit Message(
         (error.isEmpty() ? choice.path + " saved" : choice.path + " could not be written: " + error)
             .toStdString(),

@@ -2,15 +2,19 @@
 
 #include "core/limits.h"
 #include "core/record_table.h"
+#include "ui/chart_modes.h"
 #include "ui/ui_seams.h"
 
 #include <QObject>
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class QAction;
+class QActionGroup;
 class QCheckBox;
+class QMenu;
 class QGroupBox;
 class QLabel;
 class QWidget;
@@ -23,7 +27,8 @@ class ChannelChart;
 // The chart of the chosen channel in its frame, with the bars-or-line box, the line above it
 // (the data's time span and the call signs of the last frame) and, at the frame's top right,
 // when the record on view was received. File > Save Chart writes it as a picture. The frame takes
-// the room the window gains.
+// the room the window gains. The View menu's choices of time axis and arrangement of several
+// channels are remembered across runs.
 class ChartView : public QObject {
     Q_OBJECT
 
@@ -35,8 +40,18 @@ class ChartView : public QObject {
     QWidget* BarsCheckBox() const;
     int FrameHeight() const;
 
-    // Charts the channel over the records; see ChannelChart::Draw for keepZoom.
+    // The View menu's chart choices: Time Axis (Record Order, Time), Overlay and X–Y.
+    void AddViewActions(QMenu* menu);
+    // Charts the channel alone over the records; see ChannelChart::Draw for keepZoom.
     void Draw(const RecordTable& records, int channel, bool keepZoom = false);
+    // Adds the channel to those charted, or takes it away (never the last one).
+    void ToggleChannel(const RecordTable& records, int channel);
+    // Charts the chosen channels afresh; none chosen yet: the channel given.
+    void Redraw(const RecordTable& records, int firstChannel, bool keepZoom = true);
+    // The channels charted, the first leading; none before the first chart.
+    const std::vector<int>& Channels() const;
+    // Keys the chart does not take go to this widget (the record's scroll bar).
+    void ForwardKeysTo(QWidget* widget);
     // The limits whose lines the chart draws for its channel; null: none. Taken at the next Draw.
     void SetLimits(const Limits* limits) { limits_ = limits; }
     void ShowCursorAt(int slot, bool repaint = true);
@@ -58,7 +73,11 @@ class ChartView : public QObject {
     void Message(const std::string& text, const std::string& path);
 
   private:
+    void DrawChannels(const RecordTable& records, const std::vector<int>& channels, bool keepZoom);
     void ShowTimeSpan(std::int64_t first, std::int64_t last);
+    void ChooseTimeAxis(TimeAxis axis);
+    void ChooseArrangement(ChannelArrangement arrangement);
+    QString Caption(bool withUnit) const;
     void PlaceReceptionTime();
 
     const UiSeams& seams_;
@@ -70,6 +89,10 @@ class ChartView : public QObject {
     QLabel* receptionTimeLabel_;
     QCheckBox* barsCheckBox_;
     QAction* saveChartAction_;
+    QAction* recordOrderAction_;
+    QAction* timeAction_;
+    QAction* overlayAction_;
+    QAction* xyAction_;
     std::int64_t firstTime_ = 0; // the time span while it grows
     std::int64_t lastTime_ = 0;
 };

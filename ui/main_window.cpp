@@ -231,6 +231,7 @@ void MainWindow::BuildMenus() {
     QMenu* viewMenu = menuBar()->addMenu("&View");
     viewMenu->setObjectName("viewMenu");
     viewMenu->addAction(navigator_->GoToAction());
+    chart_->AddViewActions(viewMenu);
     QAction* violations =
         viewMenu->addAction("Limit &Violations", this, &MainWindow::ShowLimitViolations);
     violations->setObjectName("limitViolationsAction");
@@ -255,6 +256,8 @@ void MainWindow::ConnectParts() {
         SetStatus(text, path);
     };
     connect(panel_, &RecordPanel::ChannelChosen, this, &MainWindow::SelectChannel);
+    connect(panel_, &RecordPanel::ChannelToggled, this, &MainWindow::ToggleChannel);
+    chart_->ForwardKeysTo(navigator_->ScrollBar());
     connect(chart_, &ChartView::RecordClicked, navigator_, &RecordNavigator::SetSlot);
     connect(chart_, &ChartView::Message, this, say);
     connect(navigator_, &RecordNavigator::SlotChanged, this, [this] {
@@ -287,7 +290,7 @@ void MainWindow::ConnectParts() {
     connect(live_, &LiveView::Started, this, &MainWindow::OnLiveStarted);
     connect(live_, &LiveView::RecordsArrived, this, &MainWindow::OnLiveRecords);
     connect(live_, &LiveView::ChartDue, this,
-            [this] { chart_->Draw(shown_, panel_->ChosenChannel(), true); });
+            [this] { chart_->Redraw(shown_, panel_->ChosenChannel()); });
     connect(live_, &LiveView::Status, this,
             [this](const QString& text) { SetStatus(text.toStdString()); });
     connect(live_, &LiveView::Fields, liveStatusBar_, &LiveStatusBar::Show);

@@ -106,6 +106,8 @@ class MainWindow : public QMainWindow {
     void ShowRecord();
     void ShowRecordValues();
     void SelectChannel(int channel);
+    // Ctrl+click on a channel: charted beside the others, or no longer.
+    void ToggleChannel(int channel);
     // The table on view from its start: the battery current charted, the record on view shown.
     void ShowTableAnew();
     // The same, the limits check already brought up to date.

@@ -54,6 +54,15 @@ void MainWindow::SelectChannel(int channel) {
     chart_->Draw(shown_, channel);
 }
 
+void MainWindow::ToggleChannel(int channel) {
+    if (channel < 0 || channel >= kChannelCount) {
+        return;
+    }
+    chart_->ToggleChannel(shown_, channel);
+    panel_->ChooseChannels(chart_->Channels());
+    ShowRecord();
+}
+
 void MainWindow::ShowTableAnew() {
     limits_->CheckTable(shown_);
     ShowCheckedTable();
@@ -63,7 +72,10 @@ void MainWindow::ShowCheckedTable() {
     if (violationsDialog_) {
         violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
     }
-    SelectChannel(kBatteryCurrentChannel);
+    ShowRecord();
+    // The channels chosen before stay; at first the battery current.
+    chart_->Redraw(shown_, kBatteryCurrentChannel);
+    panel_->ChooseChannels(chart_->Channels());
     // Once more after the chart was drawn, so that its cursor marks the record on view.
     if (navigator_->Slot() <= shown_.RecordCount()) {
         ShowRecord();
@@ -191,7 +203,7 @@ void MainWindow::OnLimitsChanged() {
         violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
     }
     if (shown_.RecordCount() > 0) {
-        chart_->Draw(shown_, panel_->ChosenChannel(), true);
+        chart_->Redraw(shown_, panel_->ChosenChannel());
         ShowRecord();
     }
 }

@@ -11,9 +11,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QRadioButton>
 
 #include <algorithm>
+#include <utility>
 
 namespace tarvolin {
 namespace {
@@ -58,6 +60,7 @@ RecordPanel::RecordPanel(QWidget* client, AnchoredPlacement& placement, char sep
         button->setGeometry(TwipsRect(120 + 3360 * column, top, 1815, 255));
         button->setFont(SansFont(8.25));
         channelButtonGroup->addButton(button, i);
+        button->installEventFilter(this);
         channelButtons_[index] = button;
         QLineEdit* box = ReadOnlyBox(recordGroup_, TwipsRect(2040 + 3360 * column, top, 735, 285));
         box->setObjectName(QString("valueBox%1").arg(i));
@@ -77,7 +80,13 @@ RecordPanel::RecordPanel(QWidget* client, AnchoredPlacement& placement, char sep
     recordGroup_->installEventFilter(this);
     placement.Add(recordGroup_, Anchor::Left | Anchor::Top | Anchor::Right);
     placement.Add(recordTimeLabel_, Anchor::Top | Anchor::Right);
-    connect(channelButtonGroup, &QButtonGroup::idClicked, this, &RecordPanel::ChannelChosen);
+    connect(channelButtonGroup, &QButtonGroup::idClicked, this, [this](int channel) {
+        if (std::exchange(controlClick_, false)) {
+            emit ChannelToggled(channel);
+        } else {
+            emit ChannelChosen(channel);
+        }
+    });
     recordTimeLabel_->setObjectName("recordTimeLabel");
     recordTimeLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     FitValueFont();
@@ -93,6 +102,10 @@ void RecordPanel::FitValueFont() {
 }
 
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::MouseButtonRelease) {
+        // The button reports its click while this release is handled.
+        controlClick_ = static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier);
+    }
     if (watched == recordGroup_ && event->type() == QEvent::Resize) {
         Squeeze(std::max(0, laidOutWidth_ - recordGroup_->width()));
     }
@@ -144,7 +157,14 @@ void RecordPanel::ShowRecord(const TlmRecord* record) {
 }
 
 void RecordPanel::ChooseChannel(int channel) {
-    channelButtons_[static_cast<std::size_t>(channel)]->setChecked(true);
+    ChooseChannels({channel});
+}
+
+void RecordPanel::ChooseChannels(const std::vector<int>& channels) {
+    chosen_ = channels;
+    if (!channels.empty()) {
+        channelButtons_[static_cast<std::size_t>(channels.front())]->setChecked(true);
+    }
     Colour();
 }
 
@@ -161,8 +181,8 @@ void RecordPanel::ShowLevels(const RecordLevels& levels, const Limits* limits) {
 }
 
 void RecordPanel::Colour() {
-    const int chosen = ChosenChannel();
     for (int i = 0; i < kChannelCount; ++i) {
+        const bool chosen = std::find(chosen_.begin(), chosen_.end(), i) != chosen_.end();
         QLineEdit* box = valueBoxes_[static_cast<std::size_t>(i)];
         const LimitLevel level = levels_[static_cast<std::size_t>(i)];
         if (IsAlarm(level)) {
@@ -170,7 +190,7 @@ void RecordPanel::Colour() {
         } else if (level != LimitLevel::Inside) {
             SetBoxColour(box, kWarning);
         } else {
-            SetBoxColour(box, i == chosen ? kHighlight : Qt::white);
+            SetBoxColour(box, chosen ? kHighlight : Qt::white);
         }
     }
 }

@@ -9,6 +9,7 @@
 #include <QRect>
 
 #include <array>
+#include <vector>
 
 class QGroupBox;
 class QLabel;
@@ -20,7 +21,8 @@ namespace tarvolin {
 
 class AnchoredPlacement;
 
-// The record on view: the nine channels' names (a click charts the channel), values and units in
+// The record on view: the nine channels' names (a click charts the channel, a Ctrl+click adds it
+// to the chart or takes it away), values and units in
 // the "Whole Orbit Data" frame, and the record's time (UTC). The frame widens with the window;
 // in a window narrower than laid out, the gaps between the channels give way first, then the
 // channel names' room.
@@ -34,6 +36,8 @@ class RecordPanel : public QObject {
     void ShowRecord(const TlmRecord* record);
     // Checks the channel's button and highlights its box.
     void ChooseChannel(int channel);
+    // Checks the first channel's button and highlights the boxes of all.
+    void ChooseChannels(const std::vector<int>& channels);
     // Colours the boxes of values beyond a limit (amber a warning, red an alarm), with the limit
     // in the box's tool tip; limits null: none.
     void ShowLevels(const RecordLevels& levels, const Limits* limits);
@@ -46,6 +50,7 @@ class RecordPanel : public QObject {
 
   signals:
     void ChannelChosen(int channel);
+    void ChannelToggled(int channel);
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -67,6 +72,8 @@ class RecordPanel : public QObject {
     QLabel* recordTimeLabel_;
     char separator_;
     RecordLevels levels_{};
+    std::vector<int> chosen_;
+    bool controlClick_ = false; // the click that is being handled held Ctrl
 };
 
 } // namespace tarvolin
