@@ -4,7 +4,9 @@
 
 #include <QFileInfo>
 #include <QSaveFile>
+#ifdef TARVOLIN_SVG
 #include <QSvgGenerator>
+#endif
 
 namespace tarvolin {
 
@@ -15,6 +17,10 @@ QString WriteChartImage(QCustomPlot& chart, const QString& path, QSize size) {
     }
     bool drawn = false;
     if (QFileInfo(path).suffix().compare("svg", Qt::CaseInsensitive) == 0) {
+#ifndef TARVOLIN_SVG
+        file.cancelWriting();
+        return "this build writes charts as PNG only";
+#else
         QSvgGenerator drawing;
         drawing.setOutputDevice(&file);
         drawing.setSize(size);
@@ -26,6 +32,7 @@ QString WriteChartImage(QCustomPlot& chart, const QString& path, QSize size) {
             chart.toPainter(&painter, size.width(), size.height());
             drawn = painter.end();
         }
+#endif
     } else {
         drawn = chart.toPixmap(size.width(), size.height()).save(&file, "PNG");
     }

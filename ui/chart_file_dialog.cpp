@@ -25,8 +25,12 @@ QSpinBox* SizeBox(QWidget* parent, int pixels) {
 
 ChartFileChoice AskForChartFile(QWidget* parent, QSize chartSize) {
     QString filter;
-    QString path = QFileDialog::getSaveFileName(parent, "Save Chart", {},
-                                                kPngFilter + ";;" + kSvgFilter, &filter);
+#ifdef TARVOLIN_SVG
+    const QString filters = kPngFilter + ";;" + kSvgFilter;
+#else
+    const QString filters = kPngFilter;
+#endif
+    QString path = QFileDialog::getSaveFileName(parent, "Save Chart", {}, filters, &filter);
     if (path.isEmpty()) {
         return {};
     }
