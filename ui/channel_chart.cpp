@@ -70,6 +70,13 @@ ChannelChart::ChannelChart(QWidget* parent)
     connect(selectionRect(), &QCPSelectionRect::accepted, this,
             [this](const QRect& box) { ZoomToBox(box); });
     connect(this, &QCustomPlot::beforeReplot, this, [this] { FitLabelsTo(viewport().size()); });
+    // The estimate before the layout can be off: once laid out, a title too long for its plot
+    // gives way to the unit, drawn with the next replot.
+    connect(this, &QCustomPlot::afterLayout, this, [this] {
+        if (plots_.FitAxisTitlesToTheirPlots()) {
+            replot(QCustomPlot::rpQueuedReplot);
+        }
+    });
     Arrange();
 }
 
@@ -78,11 +85,23 @@ void ChannelChart::FitLabelsTo(QSize size) {
     // own sizes are those of the last layout, not yet of this size.)
     constexpr int kValueAxesRoom = 100;
     timeTicker_->setTickCount(std::max(2, (size.width() - kValueAxesRoom) / 110));
-    // The plots share the height left by the time axis and the legend's rows.
-    const int legendRows =
-        plots_.Plots().size() > 1 ? 2 + static_cast<int>(plots_.Plots().size()) : 1;
-    const int reserved = 50 + legendRows * QFontMetrics(legend->font()).height();
-    plots_.FitAxesToRoom((size.height() - reserved) / static_cast<int>(plots_.Rects().size()));
+    // The plots share what the time axis and the legend's rows leave. Once laid out, their own
+    // heights, with their share of any change of size since, are exact; before, an estimate.
+    const auto plots = static_cast<int>(plots_.Rects().size());
+    int laidOut = 0;
+    for (const QCPAxisRect* rect : plots_.Rects()) {
+        laidOut += rect->height();
+    }
+    int room = 0;
+    if (laidOutHeight_ > 0 && laidOut > 0) {
+        room = (laidOut + size.height() - laidOutHeight_) / plots;
+    } else {
+        const int legendRows = plots > 1 ? 2 + plots : 1;
+        const int reserved = 50 + legendRows * QFontMetrics(legend->font()).height();
+        room = (size.height() - reserved) / plots;
+    }
+    laidOutHeight_ = size.height();
+    plots_.FitAxesToRoom(room);
 }
 
 double ChannelChart::Spacing() const {
@@ -146,7 +165,8 @@ bool ChannelChart::Draw(const RecordTable& table, const std::vector<int>& channe
 }
 
 void ChannelChart::Arrange() {
-    // Along the records, as the rules' chart, the unit stands in the figures below the plot.
+    laidOutHeight_ = 0; // new plots: the next fit estimates their room
+    // Along the records the single plot's unit stands in the figures below it.
     plots_.Arrange(channels_, arrangement_, timeAxis_ == TimeAxis::Time);
     const bool xy = plots_.XyGraph() != nullptr;
     for (std::size_t i = 0; i < plots_.Plots().size(); ++i) {

@@ -148,6 +148,7 @@ class ChannelChart : public QCustomPlot {
     QSharedPointer<TimeOfDayTicker> recordTicker_;
     QSharedPointer<UtcTimeTicker> timeTicker_;
     QSharedPointer<QCPAxisTicker> plainTicker_;
+    int laidOutHeight_ = 0; // the chart's height at the last layout of its plots
 };
 
 } // namespace tarvolin

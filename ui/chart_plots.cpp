@@ -213,6 +213,25 @@ void ChartPlots::FitAxesToRoom(int room) {
     }
 }
 
+bool ChartPlots::FitAxisTitlesToTheirPlots() {
+    bool changed = false;
+    for (const ChannelPlot& plot : plots_) {
+        QCPAxis* axis = plot.valueAxis;
+        const QString whole = axis->property(kWholeLabel).toString();
+        if (axis->orientation() == Qt::Horizontal || whole.isEmpty()) {
+            continue;
+        }
+        const bool fits =
+            QFontMetrics(axis->labelFont()).horizontalAdvance(whole) <= axis->axisRect()->height();
+        const QString label = fits ? whole : axis->property(kShortLabel).toString();
+        if (label != axis->label()) {
+            axis->setLabel(label);
+            changed = true;
+        }
+    }
+    return changed;
+}
+
 void ChartPlots::SetLimits(const Limits* limits) {
     limits_ = limits;
     DrawLimitLines();

@@ -49,6 +49,8 @@ class ChartPlots {
     // Value axes get as many ticks as a plot of this height has room for, and a title that
     // fits it.
     void FitAxesToRoom(int plotHeight);
+    // The axes' titles by the plots' heights as laid out; true when a title changed.
+    bool FitAxisTitlesToTheirPlots();
     void SetLimits(const Limits* limits);
     int LimitLineCount() const { return static_cast<int>(limitItems_.size()); }
     static QColor ColourOf(std::size_t plot);
