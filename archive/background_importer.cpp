@@ -56,7 +56,7 @@ std::string BackgroundImporter::Error() const {
 }
 
 // On the importer's thread: the archive is used there only.
-void BackgroundImporter::Run(std::string location) {
+void BackgroundImporter::Run(const std::string& location) {
     std::string error;
     auto store = OpenArchive(location, error);
     {

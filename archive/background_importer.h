@@ -46,7 +46,7 @@ class BackgroundImporter {
     std::string Error() const;
 
   private:
-    void Run(std::string location);
+    void Run(const std::string& location);
 
     Options options_;
     mutable std::mutex mutex_;

@@ -29,10 +29,11 @@ void AdviseHugePages(void* memory, std::size_t size) {
 #ifdef __linux__
     // The advice takes whole pages: the ones that lie wholly inside the memory.
     constexpr std::uintptr_t kPage = 4096;
-    const auto begin = (reinterpret_cast<std::uintptr_t>(memory) + kPage - 1) & ~(kPage - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(memory) + size) & ~(kPage - 1);
-    if (end > begin) {
-        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+    auto* const bytes = static_cast<char*>(memory);
+    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes);
+    const std::size_t before = (kPage - address % kPage) % kPage;
+    if (size > before && (size - before) / kPage > 0) {
+        ::madvise(bytes + before, (size - before) / kPage * kPage, MADV_HUGEPAGE);
     }
 #else
     (void)memory;

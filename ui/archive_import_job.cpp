@@ -43,7 +43,7 @@ void ArchiveImportJob::Join() {
 }
 
 // On the job's thread.
-void ArchiveImportJob::Run(std::string location, std::string station,
+void ArchiveImportJob::Run(const std::string& location, const std::string& station,
                            std::vector<std::string> logs) {
     ArchiveImportOutcome outcome;
     outcome.logCount = static_cast<int>(logs.size());

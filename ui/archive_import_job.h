@@ -50,7 +50,8 @@ class ArchiveImportJob : public QObject {
     void Finished(const tarvolin::ArchiveImportOutcome& outcome);
 
   private:
-    void Run(std::string location, std::string station, std::vector<std::string> logs);
+    void Run(const std::string& location, const std::string& station,
+             std::vector<std::string> logs);
     void Join();
 
     std::thread thread_;

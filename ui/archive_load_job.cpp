@@ -61,7 +61,7 @@ void ArchiveLoadJob::Join() {
 }
 
 // On the job's thread.
-void ArchiveLoadJob::Run(ArchiveChoice choice) {
+void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
     const std::string location = choice.location.toStdString();
     ArchiveLoadOutcome outcome;
     outcome.name = LocationForMessages(location);

@@ -50,7 +50,7 @@ class ArchiveLoadJob : public QObject {
     void Finished(const tarvolin::ArchiveLoadOutcome& outcome);
 
   private:
-    void Run(ArchiveChoice choice);
+    void Run(const ArchiveChoice& choice);
     void Join();
 
     ProgramState& state_;

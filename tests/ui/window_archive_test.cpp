@@ -32,7 +32,7 @@ class WindowArchiveTest : public WindowTest {
     }
     // An archive made as the tool makes it, of the test's two logs: 58 records.
     std::string MakeArchive() {
-        const std::string db = *dir_ / "mission.db";
+        std::string db = *dir_ / "mission.db";
         std::string error;
         const auto store = tarvolin::OpenArchive(db, error);
         const LogImportResult result =
