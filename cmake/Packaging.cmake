@@ -24,6 +24,8 @@ if(WIN32)
     set(CPACK_NSIS_ENABLE_UNINSTALL_BEFORE_INSTALL ON)
     # The installer puts the programs' folder on the PATH when asked, for tarvolin-decode.
     set(CPACK_NSIS_MODIFY_PATH ON)
+    # A 64-bit installer for the 64-bit programs (it also runs under a Wine without 32-bit support).
+    set(CPACK_NSIS_DEFINES "Target amd64-unicode")
     include(CPack)
     return()
 endif()

@@ -17,7 +17,7 @@ get_filename_component(tarvolin_qt_root "${tarvolin_qt_core}/../.." ABSOLUTE)
 foreach(plugins platforms styles imageformats tls)
     if(IS_DIRECTORY "${tarvolin_qt_root}/plugins/${plugins}")
         install(DIRECTORY "${tarvolin_qt_root}/plugins/${plugins}" DESTINATION ${CMAKE_INSTALL_BINDIR}
-                FILES_MATCHING PATTERN "*.dll" PATTERN "*d.dll" EXCLUDE)
+                FILES_MATCHING PATTERN "*.dll")
     endif()
 endforeach()
 
