@@ -5,6 +5,7 @@
 #include "app/tool_archive.h"
 #include "app/tool_features.h"
 #include "app/tool_forward.h"
+#include "app/tool_handoff.h"
 #include "app/tool_report.h"
 #include "core/limit_watch.h"
 #include "core/log_loader.h"
@@ -110,6 +111,9 @@ int Run(int argc, char** argv) {
     if (!options) {
         std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
         return 2;
+    }
+    if (const std::optional<int> failed = HandOverToFullTool(*options, argv)) {
+        return *failed;
     }
     if (AddressHoldsPassword(options->forwardUrl)) {
         std::fprintf(stderr,

@@ -60,6 +60,10 @@ void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer) {
     buffer.length = Unescape<kFrameBufferSize>(content, buffer.bytes.data() + 1);
 }
 
+void UnescapeFrameHead(std::span<const std::uint8_t> content, FrameBuffer& buffer) {
+    buffer.length = Unescape<kFrameHeadSize>(content, buffer.bytes.data() + 1);
+}
+
 std::vector<std::uint8_t> UnescapedContent(std::span<const std::uint8_t> content) {
     // Unescaping never lengthens a frame, so the content's size is room enough.
     std::vector<std::uint8_t> bytes(content.size());

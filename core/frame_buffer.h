@@ -24,6 +24,11 @@ struct FrameBuffer {
 // FESC TFEND and FESC TFESC are translated; a FESC and the byte after it (whatever it is) stay as
 // they stand, as does a FESC at the end.
 void UnescapeFrame(std::span<const std::uint8_t> content, FrameBuffer& buffer);
+// The same for the frame's head alone: positions 1..kFrameHeadSize and the whole length; higher
+// positions keep earlier bytes. Enough for a frame whose samples are only counted, whose type,
+// time and call signs all stand in its head.
+inline constexpr std::size_t kFrameHeadSize = 40;
+void UnescapeFrameHead(std::span<const std::uint8_t> content, FrameBuffer& buffer);
 
 // The whole unescaped content, by the same rule, whatever its length.
 std::vector<std::uint8_t> UnescapedContent(std::span<const std::uint8_t> content);

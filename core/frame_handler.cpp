@@ -47,6 +47,10 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
         std::copy_n(unescaped.begin(), std::min(unescaped.size(), kFrameBufferSize),
                     buffer_.bytes.begin() + 1);
         buffer_.length = unescaped.size();
+    } else if (!dataFrame_ &&
+               (duplicate || (merge_ == nullptr && records_.NextFreeSlot() == nullptr))) {
+        // Its samples are only counted: no record and no sink reads beyond the head.
+        UnescapeFrameHead(content, buffer_);
     } else {
         UnescapeFrame(content, buffer_);
     }
@@ -83,7 +87,8 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
                                            ? CountDuplicateWodFrame(buffer_)
                                            : DecodeWodFrame(buffer_, records_, received, merge_);
         stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
-        stats_.lastCallSigns = result.callSigns;
+        lastAddress_ = AddressBytesOf(buffer_);
+        addressUnread_ = true;
         stats_.wodFrames += result.wholeOrbitData ? 1 : 0;
         stats_.recordsStored += result.recordsStored;
         stats_.recordsDropped += result.recordsDropped;

@@ -5,6 +5,7 @@
 #include "core/log_stats.h"
 #include "core/merge_filter.h"
 #include "core/record_table.h"
+#include "core/wod_decoder.h"
 
 #include <cstdint>
 #include <functional>
@@ -54,7 +55,13 @@ class FrameHandler {
     // or instead of it: a HEX file written while the logs are read.
     using ListedFrameSink = std::function<void(std::span<const std::uint8_t> content)>;
     void SetListedFrameSink(ListedFrameSink sink) { listedFrame_ = std::move(sink); }
-    const LogStats& Stats() const { return stats_; }
+    const LogStats& Stats() const {
+        if (addressUnread_) {
+            stats_.lastCallSigns = CallSignsOf(lastAddress_);
+            addressUnread_ = false;
+        }
+        return stats_;
+    }
 
   private:
     // unescaped: the frame's unescaped bytes when it came so (content then holds its escaped
@@ -70,7 +77,10 @@ class FrameHandler {
     ReceivedFrameSink receivedFrame_;
     DataFrameSink dataFrame_;
     ListedFrameSink listedFrame_;
-    LogStats stats_;
+    // Spelled into stats_ only when asked: most frames' call signs are never read.
+    mutable LogStats stats_;
+    AddressBytes lastAddress_{};
+    mutable bool addressUnread_ = false;
     std::vector<std::uint8_t> escaped_; // kept from frame to frame
 };
 

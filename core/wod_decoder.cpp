@@ -1,6 +1,7 @@
 #include "core/wod_decoder.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -22,7 +23,7 @@ constexpr int kSamplesPerFrame = 29;
 constexpr int kSecondsBetweenSamples = kWodSecondsBetweenSamples;
 
 // Call-sign characters are shifted left by one bit; halves round to the even neighbour.
-char CallSignCharacter(std::uint8_t byte) {
+constexpr char CallSignCharacter(std::uint8_t byte) {
     int code = byte >> 1;
     if ((byte & 1) != 0 && (code & 1) != 0) {
         ++code;
@@ -30,20 +31,20 @@ char CallSignCharacter(std::uint8_t byte) {
     return static_cast<char>(code);
 }
 
-CallSigns ReadCallSigns(const FrameBuffer& frame) {
-    CallSigns text{};
-    char* cursor = text.data();
-    for (int i = 0; i < kCallLength; ++i) {
-        *cursor++ = CallSignCharacter(frame[kSourceCall + i]);
+constexpr std::array<char, 256> kCallSignCharacters = [] {
+    std::array<char, 256> characters{};
+    for (int byte = 0; byte < 256; ++byte) {
+        characters[static_cast<std::size_t>(byte)] =
+            CallSignCharacter(static_cast<std::uint8_t>(byte));
     }
-    for (char c : {' ', '-', '>', ' '}) {
-        *cursor++ = c;
-    }
-    for (int i = 0; i < kCallLength; ++i) {
-        *cursor++ = CallSignCharacter(frame[kDestinationCall + i]);
-    }
-    return text;
-}
+    return characters;
+}();
+
+// A frame whose samples are only counted is unescaped no further than its head.
+static_assert(kSourceCall + kCallLength - 1 ==
+                  kDestinationCall + std::tuple_size_v<AddressBytes> - 1 &&
+              kSourceCall + kCallLength - 1 <= static_cast<int>(kFrameHeadSize) &&
+              kValidFlag <= static_cast<int>(kFrameHeadSize));
 
 void WriteSample(TlmRecord& record, const FrameBuffer& b, int sample, std::int32_t sequence,
                  std::int32_t time) {
@@ -61,6 +62,28 @@ void WriteSample(TlmRecord& record, const FrameBuffer& b, int sample, std::int32
 }
 
 } // namespace
+
+AddressBytes AddressBytesOf(const FrameBuffer& frame) {
+    AddressBytes address;
+    std::copy_n(frame.bytes.begin() + kDestinationCall, address.size(), address.begin());
+    return address;
+}
+
+CallSigns CallSignsOf(const AddressBytes& address) {
+    constexpr int kSourceInAddress = kSourceCall - kDestinationCall;
+    CallSigns text{};
+    for (int i = 0; i < kCallLength; ++i) {
+        text[static_cast<std::size_t>(i)] =
+            kCallSignCharacters[address[static_cast<std::size_t>(kSourceInAddress + i)]];
+        text[static_cast<std::size_t>(i + kCallLength + 4)] =
+            kCallSignCharacters[address[static_cast<std::size_t>(i)]];
+    }
+    text[kCallLength] = ' ';
+    text[kCallLength + 1] = '-';
+    text[kCallLength + 2] = '>';
+    text[kCallLength + 3] = ' ';
+    return text;
+}
 
 std::optional<std::int32_t> ReadUInt32BE(const FrameBuffer& frame, int position) {
     if (position < 1 || position + 3 > static_cast<int>(kFrameBufferSize)) {
@@ -82,20 +105,31 @@ std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position) {
     return frame[position] | (frame[position + 1] << 8);
 }
 
-std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame) {
+namespace {
+
+// WodSamplesOf's work, inlined into the decoder: an optional returned through the stack cost more
+// than the test itself, once for every frame of a log.
+[[gnu::always_inline]] inline bool ReadWodSamples(const FrameBuffer& frame, WodSamples& samples) {
     if (frame[kFrameType] != 8 || frame[kFrameSubtype] != 2 || frame[kValidFlag] == 0) {
-        return std::nullopt;
+        return false;
     }
-    WodSamples samples;
+    samples = WodSamples{};
     const auto firstTime = ReadUInt32BE(frame, kTime);
     if (!firstTime) {
-        return samples;
+        return true;
     }
     samples.firstTime = *firstTime;
     samples.sequence = ReadUInt16LE(frame, kSequence) & 0x3FFF;
     // A sample counts only when all its bytes belong to this frame (bytes that earlier frames
     // left in the buffer never reach a record) and its time fits a signed 32-bit number.
     const std::size_t lastOfFirstSample = kFirstSample + kSampleSize - 1;
+    const std::size_t lastOfAllSamples = kFirstSample + kSampleSize * kSamplesPerFrame - 1;
+    if (frame.length >= lastOfAllSamples &&
+        *firstTime <= std::numeric_limits<std::int32_t>::max() -
+                          kSecondsBetweenSamples * (kSamplesPerFrame - 1)) {
+        samples.count = kSamplesPerFrame; // the usual frame, without the divisions below
+        return true;
+    }
     const std::int64_t inFrame =
         frame.length < lastOfFirstSample
             ? 0
@@ -105,6 +139,16 @@ std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame) {
             kSecondsBetweenSamples +
         1;
     samples.count = static_cast<int>(std::min({std::int64_t{kSamplesPerFrame}, inFrame, inTime}));
+    return true;
+}
+
+} // namespace
+
+std::optional<WodSamples> WodSamplesOf(const FrameBuffer& frame) {
+    WodSamples samples;
+    if (!ReadWodSamples(frame, samples)) {
+        return std::nullopt;
+    }
     return samples;
 }
 
@@ -153,10 +197,10 @@ void CountSamplesBeyondLimit(WodDecodeResult& result, const FrameBuffer& frame,
 
 WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame) {
     WodDecodeResult result;
-    result.callSigns = ReadCallSigns(frame);
-    if (const std::optional<WodSamples> samples = WodSamplesOf(frame)) {
+    WodSamples samples;
+    if (ReadWodSamples(frame, samples)) {
         result.wholeOrbitData = true;
-        result.recordsMerged = static_cast<std::uint32_t>(samples->count);
+        result.recordsMerged = static_cast<std::uint32_t>(samples.count);
     }
     return result;
 }
@@ -164,11 +208,11 @@ WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame) {
 WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
                                std::optional<std::int64_t> receivedMs, MergeFilter* merge) {
     WodDecodeResult result;
-    result.callSigns = ReadCallSigns(frame);
-    const std::optional<WodSamples> samples = WodSamplesOf(frame);
-    if (!samples) {
+    WodSamples samplesRead;
+    if (!ReadWodSamples(frame, samplesRead)) {
         return result;
     }
+    const WodSamples* const samples = &samplesRead;
     result.wholeOrbitData = true;
     for (int sample = 0; sample < samples->count; ++sample) {
         TlmRecord* slot = records.NextFreeSlot();

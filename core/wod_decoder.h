@@ -19,8 +19,13 @@ inline std::string_view CallSignsText(const CallSigns& callSigns) {
     return {callSigns.data(), callSigns.size()};
 }
 
+// The address bytes, positions 2..14 (destination, its SSID, then source), and the call signs
+// they spell. A decoder keeps the bytes of each frame and spells only the last one's.
+using AddressBytes = std::array<std::uint8_t, 13>;
+AddressBytes AddressBytesOf(const FrameBuffer& frame);
+CallSigns CallSignsOf(const AddressBytes& address);
+
 struct WodDecodeResult {
-    CallSigns callSigns{};
     bool wholeOrbitData = false; // the frame passed the type test
     std::uint32_t recordsStored = 0;
     std::uint32_t recordsDropped = 0; // not stored because the table was full
@@ -52,7 +57,7 @@ std::span<const std::uint8_t, kWodSampleSize> WodSampleBytes(const FrameBuffer& 
 void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSamples& samples,
                     int sample);
 
-// Decodes the frame in the buffer: reads its call signs, then, for a whole-orbit-data frame,
+// Decodes the frame in the buffer: for a whole-orbit-data frame,
 // appends one record for each of its 29 samples that lies wholly inside the frame's own bytes.
 // Its records carry the frame's reception time (empty when unknown). With a merge filter, a record
 // the table holds already is not stored again, and counts as merged, not dropped, when it finds
@@ -61,9 +66,8 @@ WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
                                std::optional<std::int64_t> receivedMs = std::nullopt,
                                MergeFilter* merge = nullptr);
 
-// For a frame whose twin was decoded before (merging): its call signs and type as
-// DecodeWodFrame reads them, and every sample counted as merged: the twin's samples were stored,
-// merged or dropped already.
+// For a frame whose twin was decoded before (merging): its type as DecodeWodFrame reads it, and
+// every sample counted as merged: the twin's samples were stored, merged or dropped already.
 WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame);
 
 } // namespace tarvolin

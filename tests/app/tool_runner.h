@@ -34,12 +34,13 @@ struct ToolRunOptions {
     std::chrono::seconds timeout{60};      // a tool still running then is killed: a hang fails
     std::vector<std::string> enterFolders; // entered one by one below dir before the start
     std::vector<std::pair<std::string, std::string>> environment; // set for the tool alone
+    std::string program = TOOL_PATH; // the tool's program (a copy of it elsewhere, say)
 };
 
 // Runs the tool in dir, as a user would from a shell in that folder.
 inline ToolRun RunTool(const testing::TempDir& dir, std::vector<std::string> args,
                        const ToolRunOptions& options) {
-    args.insert(args.begin(), TOOL_PATH);
+    args.insert(args.begin(), options.program);
     const std::string outPath = dir / "stdout.txt";
     const std::string errPath = dir / "stderr.txt";
     const pid_t child = ::fork();

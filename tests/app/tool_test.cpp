@@ -279,6 +279,33 @@ TEST(Tool, ASessionThatRecordedNothingLeavesNoFileItMade) {
     EXPECT_TRUE(std::filesystem::exists(dir / "there.kss"));
 }
 
+TEST(Tool, HandsConnectedWorkToTheFullToolAndSaysWhenItIsMissing) {
+    const std::filesystem::path tool = TOOL_PATH;
+    if (!std::filesystem::exists(tool.parent_path() / "tarvolin-decode-full")) {
+        GTEST_SKIP() << "this build's tool does all the work itself";
+    }
+    testing::TempDir dir;
+    Logs(dir);
+    const ToolRun handedOver = RunTool(dir, {"--archive", "mission.db", "b.kss"});
+    EXPECT_EQ(handedOver.exitCode, 0) << handedOver.err;
+    EXPECT_NE(handedOver.out.find("archive: 29 samples added"), std::string::npos);
+
+    std::filesystem::create_directory(dir / "alone");
+    std::filesystem::copy_file(tool, dir / "alone/tarvolin-decode");
+    ToolRunOptions alone;
+    alone.program = dir / "alone/tarvolin-decode";
+    for (const auto& args : {std::vector<std::string>{"--archive", "other.db", "b.kss"},
+                             std::vector<std::string>{"--kiss-tcp", "127.0.0.1:1", "--once"}}) {
+        const ToolRun run = RunTool(dir, args, alone);
+        EXPECT_EQ(run.exitCode, 1);
+        EXPECT_NE(run.err.find("tarvolin-decode-full, which is missing"), std::string::npos)
+            << run.err;
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir / "other.db"));
+    // Reading logs needs nothing else.
+    EXPECT_EQ(RunTool(dir, {"--quiet", "b.kss"}, alone).exitCode, 0);
+}
+
 TEST(Tool, BadUsageHelpAndVersion) {
     testing::TempDir dir;
     Logs(dir);
