@@ -5,6 +5,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#endif
+
 namespace tarvolin {
 namespace {
 
@@ -25,6 +29,38 @@ constexpr std::array<std::uint32_t, 256> MakeHexTriples() {
 constexpr auto kHexTriples = MakeHexTriples();
 
 static_assert(std::endian::native == std::endian::little, "the hex table assumes little-endian");
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVOLIN_HEX_SSSE3 1
+// Sixteen bytes as "HH HH ... " (48 characters) in a few shuffles: each nibble picks its digit,
+// the digit pairs are spread into triples and the blanks put between them.
+[[gnu::target("ssse3")]] void HexTriples16(const std::uint8_t* bytes, char* out) {
+    const __m128i digits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(kHexDigits));
+    const __m128i nibble = _mm_set1_epi8(0x0F);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes));
+    const __m128i high = _mm_shuffle_epi8(digits, _mm_and_si128(_mm_srli_epi16(v, 4), nibble));
+    const __m128i low = _mm_shuffle_epi8(digits, _mm_and_si128(v, nibble));
+    // -1 (top bit set) gives a zero byte, which the blank mask then fills in.
+    const __m128i spreadFirst = _mm_setr_epi8(0, 1, -1, 2, 3, -1, 4, 5, -1, 6, 7, -1, 8, 9, -1, 10);
+    const __m128i spreadRest =
+        _mm_setr_epi8(11, -1, 12, 13, -1, 14, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blanksFirst =
+        _mm_setr_epi8(0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, ' ', 0);
+    const __m128i blanksRest = _mm_setr_epi8(0, ' ', 0, 0, ' ', 0, 0, ' ', 0, 0, 0, 0, 0, 0, 0, 0);
+    for (const __m128i pairs : {_mm_unpacklo_epi8(high, low), _mm_unpackhi_epi8(high, low)}) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out),
+                         _mm_or_si128(_mm_shuffle_epi8(pairs, spreadFirst), blanksFirst));
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 16),
+                         _mm_or_si128(_mm_shuffle_epi8(pairs, spreadRest), blanksRest));
+        out += 24;
+    }
+}
+
+const bool kHasSsse3 = [] {
+    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
 
 // Room beyond a full piece for the longest step that can follow it (a line's start or end, and
 // the spare fourth byte of a hex triple).
@@ -62,7 +98,16 @@ bool FrameLineWriter::Bytes(std::span<const std::uint8_t> raw) {
         const std::size_t room =
             (kPieceSize - static_cast<std::size_t>(cursor_ - text_.get())) / 3 + 1;
         const std::size_t run = std::min(left, room);
-        for (std::size_t i = 0; i < run; ++i) {
+        std::size_t i = 0;
+#ifdef TARVOLIN_HEX_SSSE3
+        if (kHasSsse3) {
+            for (; i + 16 <= run; i += 16) {
+                HexTriples16(bytes + i, cursor_);
+                cursor_ += 48;
+            }
+        }
+#endif
+        for (; i < run; ++i) {
             std::memcpy(cursor_, &kHexTriples[bytes[i]], 4);
             cursor_ += 3;
         }
