@@ -5,11 +5,58 @@
 #include "core/wod_decoder.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace tarvolin {
 
 void FrameHandler::operator()(std::span<const std::uint8_t> content) {
-    Handle(content, {}, false);
+    if (merge_ == nullptr && !dataFrame_ && !receivedFrame_ && records_.NextFreeSlot() == nullptr) {
+        Count(content);
+    } else {
+        Handle(content, {}, false);
+    }
+}
+
+void FrameHandler::Count(std::span<const std::uint8_t> content) {
+    // Reception times go nowhere now: no record is stored and no sink takes them.
+    nextReceived_.reset();
+    if (!content.empty() && content[0] == kStampCommand) {
+        ++stats_.stampFrames;
+        return;
+    }
+    List(content);
+    // Unescaping never lengthens a frame.
+    if (content.size() <= kDecodeThreshold) {
+        return;
+    }
+    FrameHead head{content.data(), content.size()};
+    if (std::memchr(content.data(), kFesc, content.size()) != nullptr) {
+        UnescapeFrameHead(content, buffer_);
+        head = {buffer_.bytes.data() + 1, buffer_.length};
+        if (head.length <= kDecodeThreshold) {
+            return;
+        }
+    }
+    AddDecoded(CountWodFrame(head), head);
+}
+
+void FrameHandler::List(std::span<const std::uint8_t> content) {
+    if (frameLines_ != nullptr) {
+        frameLines_->Append(content);
+    }
+    if (listedFrame_) {
+        listedFrame_(content);
+    }
+    ++stats_.framesListed;
+}
+
+void FrameHandler::AddDecoded(const WodDecodeResult& result, const FrameHead& frame) {
+    std::copy_n(frame.first + 1, lastAddress_.size(), lastAddress_.begin()); // positions 2..14
+    addressUnread_ = true;
+    stats_.wodFrames += result.wholeOrbitData ? 1 : 0;
+    stats_.recordsStored += result.recordsStored;
+    stats_.recordsDropped += result.recordsDropped;
+    stats_.recordsMerged += result.recordsMerged;
 }
 
 void FrameHandler::HandleUnescaped(std::span<const std::uint8_t> frame) {
@@ -35,13 +82,7 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
         ++stats_.framesMerged;
         duplicate = true;
     } else {
-        if (frameLines_ != nullptr) {
-            frameLines_->Append(content);
-        }
-        if (listedFrame_) {
-            listedFrame_(content);
-        }
-        ++stats_.framesListed;
+        List(content);
     }
     if (cameUnescaped) {
         std::copy_n(unescaped.begin(), std::min(unescaped.size(), kFrameBufferSize),
@@ -87,12 +128,7 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
                                            ? CountDuplicateWodFrame(buffer_)
                                            : DecodeWodFrame(buffer_, records_, received, merge_);
         stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
-        lastAddress_ = AddressBytesOf(buffer_);
-        addressUnread_ = true;
-        stats_.wodFrames += result.wholeOrbitData ? 1 : 0;
-        stats_.recordsStored += result.recordsStored;
-        stats_.recordsDropped += result.recordsDropped;
-        stats_.recordsMerged += result.recordsMerged;
+        AddDecoded(result, {buffer_.bytes.data() + 1, buffer_.length});
     }
 }
 

@@ -68,6 +68,11 @@ class FrameHandler {
     // form only when something needs it), else empty.
     void Handle(std::span<const std::uint8_t> content, std::span<const std::uint8_t> unescaped,
                 bool cameUnescaped);
+    // Once the table is full and nothing needs a frame's samples or reception time: the frame is
+    // listed and its samples counted, read where it stands when it holds no escape.
+    void Count(std::span<const std::uint8_t> content);
+    void List(std::span<const std::uint8_t> content);
+    void AddDecoded(const WodDecodeResult& result, const FrameHead& frame);
 
     FrameBuffer& buffer_;
     FrameLineList* frameLines_;

@@ -63,12 +63,6 @@ void WriteSample(TlmRecord& record, const FrameBuffer& b, int sample, std::int32
 
 } // namespace
 
-AddressBytes AddressBytesOf(const FrameBuffer& frame) {
-    AddressBytes address;
-    std::copy_n(frame.bytes.begin() + kDestinationCall, address.size(), address.begin());
-    return address;
-}
-
 CallSigns CallSignsOf(const AddressBytes& address) {
     constexpr int kSourceInAddress = kSourceCall - kDestinationCall;
     CallSigns text{};
@@ -108,25 +102,29 @@ std::int32_t ReadUInt16LE(const FrameBuffer& frame, int position) {
 namespace {
 
 // WodSamplesOf's work, inlined into the decoder: an optional returned through the stack cost more
-// than the test itself, once for every frame of a log.
-[[gnu::always_inline]] inline bool ReadWodSamples(const FrameBuffer& frame, WodSamples& samples) {
+// than the test itself, once for every frame of a log. Frame is a FrameBuffer or a FrameHead.
+template <typename Frame>
+[[gnu::always_inline]] inline bool ReadWodSamples(const Frame& frame, WodSamples& samples) {
     if (frame[kFrameType] != 8 || frame[kFrameSubtype] != 2 || frame[kValidFlag] == 0) {
         return false;
     }
     samples = WodSamples{};
-    const auto firstTime = ReadUInt32BE(frame, kTime);
-    if (!firstTime) {
+    const std::uint32_t time = (std::uint32_t{frame[kTime]} << 24) |
+                               (std::uint32_t{frame[kTime + 1]} << 16) |
+                               (std::uint32_t{frame[kTime + 2]} << 8) | frame[kTime + 3];
+    if (time > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())) {
         return true;
     }
-    samples.firstTime = *firstTime;
-    samples.sequence = ReadUInt16LE(frame, kSequence) & 0x3FFF;
+    const auto firstTime = static_cast<std::int32_t>(time);
+    samples.firstTime = firstTime;
+    samples.sequence = (frame[kSequence] | (frame[kSequence + 1] << 8)) & 0x3FFF;
     // A sample counts only when all its bytes belong to this frame (bytes that earlier frames
     // left in the buffer never reach a record) and its time fits a signed 32-bit number.
     const std::size_t lastOfFirstSample = kFirstSample + kSampleSize - 1;
     const std::size_t lastOfAllSamples = kFirstSample + kSampleSize * kSamplesPerFrame - 1;
     if (frame.length >= lastOfAllSamples &&
-        *firstTime <= std::numeric_limits<std::int32_t>::max() -
-                          kSecondsBetweenSamples * (kSamplesPerFrame - 1)) {
+        firstTime <= std::numeric_limits<std::int32_t>::max() -
+                         kSecondsBetweenSamples * (kSamplesPerFrame - 1)) {
         samples.count = kSamplesPerFrame; // the usual frame, without the divisions below
         return true;
     }
@@ -135,7 +133,7 @@ namespace {
             ? 0
             : static_cast<std::int64_t>((frame.length - lastOfFirstSample) / kSampleSize) + 1;
     const std::int64_t inTime =
-        (std::int64_t{std::numeric_limits<std::int32_t>::max()} - *firstTime) /
+        (std::int64_t{std::numeric_limits<std::int32_t>::max()} - firstTime) /
             kSecondsBetweenSamples +
         1;
     samples.count = static_cast<int>(std::min({std::int64_t{kSamplesPerFrame}, inFrame, inTime}));
@@ -201,6 +199,16 @@ WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame) {
     if (ReadWodSamples(frame, samples)) {
         result.wholeOrbitData = true;
         result.recordsMerged = static_cast<std::uint32_t>(samples.count);
+    }
+    return result;
+}
+
+WodDecodeResult CountWodFrame(const FrameHead& frame) {
+    WodDecodeResult result;
+    WodSamples samples;
+    if (ReadWodSamples(frame, samples)) {
+        result.wholeOrbitData = true;
+        result.recordsDropped = static_cast<std::uint32_t>(samples.count);
     }
     return result;
 }

@@ -22,7 +22,6 @@ inline std::string_view CallSignsText(const CallSigns& callSigns) {
 // The address bytes, positions 2..14 (destination, its SSID, then source), and the call signs
 // they spell. A decoder keeps the bytes of each frame and spells only the last one's.
 using AddressBytes = std::array<std::uint8_t, 13>;
-AddressBytes AddressBytesOf(const FrameBuffer& frame);
 CallSigns CallSignsOf(const AddressBytes& address);
 
 struct WodDecodeResult {
@@ -65,6 +64,18 @@ void WriteWodSample(TlmRecord& record, const FrameBuffer& frame, const WodSample
 WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,
                                std::optional<std::int64_t> receivedMs = std::nullopt,
                                MergeFilter* merge = nullptr);
+
+// A frame read where it stands: position 1 (the KISS command byte) is first[0], and at least
+// kFrameHeadSize positions are there.
+struct FrameHead {
+    const std::uint8_t* first = nullptr;
+    std::size_t length = 0;
+    std::uint8_t operator[](std::size_t position) const { return first[position - 1]; }
+};
+
+// For a frame that finds the table full when nothing else needs its samples: its type as
+// DecodeWodFrame reads it, and every sample counted as dropped.
+WodDecodeResult CountWodFrame(const FrameHead& frame);
 
 // For a frame whose twin was decoded before (merging): its type as DecodeWodFrame reads it, and
 // every sample counted as merged: the twin's samples were stored, merged or dropped already.

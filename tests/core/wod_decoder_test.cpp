@@ -143,5 +143,65 @@ TEST(WodDecoder, TableStopsAt50000RecordsAcrossFrames) {
     EXPECT_EQ(d.state.records.Slot(50000).time, 5000 + 180);
 }
 
+// Once the table is full, frames are only counted, read where they stand; a sink that takes every
+// frame's bytes makes the reader decode them all. Both must count alike, whatever the frames.
+TEST(WodDecoder, AFullTableCountsLaterFramesAsDecodingWould) {
+    Bytes log;
+    for (int frame = 0; frame < 1725; ++frame) { // 50025 records: the table is full
+        AppendKissFrame(log, testing::WodContent(frame, 0, testing::kExampleSample));
+    }
+    const auto resized = [](Bytes content, std::size_t size) {
+        content.resize(size, 0x11);
+        return content;
+    };
+    const Bytes wod = testing::WodContent(7, 600, testing::kExampleSample);
+    Bytes otherCalls = wod;
+    otherCalls[9] = 0x41; // an odd byte in the source call sign
+    const Bytes stamp = {0x09, 0, 0, 1, 0x62, 0xC0, 0xDB, 0, 0};
+    for (const Bytes& content : {
+             wod,
+             WithBytes(wod, {{20, 0xC0}, {28, 0xDB}}),               // escapes in the head
+             WithBytes(wod, {{100, 0xC0}, {101, 0xDB}}),             // escapes among the samples
+             resized(wod, 210),                                      // short: 22 samples
+             resized(WithBytes(wod, {{40, 0xC0}, {41, 0xC0}}), 200), // 202 bytes escaped
+             resized(wod, 201),
+             resized(wod, 200),
+             WithBytes(wod, {{27, 0x80}}), // a time beyond 32 bits
+             WithBytes(wod, {{27, 0x7F}, {28, 0xFF}, {29, 0xFF}, {30, 0x00}}), // near the end
+             WithBytes(wod, {{19, 3}}), // not whole-orbit data
+             WithBytes(wod, {{32, 0}}), // not valid
+             stamp,
+             otherCalls,
+             stamp,
+         }) {
+        AppendKissFrame(log, content);
+    }
+    const auto read = [&log](bool sink) {
+        ProgramState state;
+        FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+        if (sink) {
+            handler.SetDataFrameSink([](auto&&...) {});
+        }
+        KissStreamReader reader(std::ref(handler));
+        reader.Feed(log);
+        reader.Finish();
+        return std::pair{handler.Stats(), state.frameLines.Size()};
+    };
+    const auto [counted, countedLines] = read(false);
+    const auto [decoded, decodedLines] = read(true);
+    EXPECT_EQ(countedLines, decodedLines);
+    EXPECT_EQ(counted.framesListed, decoded.framesListed);
+    EXPECT_EQ(counted.stampFrames, decoded.stampFrames);
+    EXPECT_EQ(counted.wodFrames, decoded.wodFrames);
+    EXPECT_EQ(counted.recordsStored, decoded.recordsStored);
+    EXPECT_EQ(counted.recordsDropped, decoded.recordsDropped);
+    ASSERT_TRUE(counted.lastCallSigns && decoded.lastCallSigns);
+    EXPECT_EQ(CallSignsText(*counted.lastCallSigns), CallSignsText(*decoded.lastCallSigns));
+    // 25 of the filling frames; then 29, 29, 29, 22 (210 bytes), 21 (201 bytes), 5 (near the end
+    // of time) and 29.
+    EXPECT_EQ(counted.recordsDropped, 189u);
+    EXPECT_EQ(counted.wodFrames, 1725u + 8);
+}
+
 } // namespace
 } // namespace tarvolin
