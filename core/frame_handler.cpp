@@ -10,7 +10,7 @@
 namespace tarvolin {
 
 void FrameHandler::operator()(std::span<const std::uint8_t> content) {
-    if (merge_ == nullptr && !dataFrame_ && !receivedFrame_ && records_.NextFreeSlot() == nullptr) {
+    if (!dataFrame_ && !receivedFrame_ && records_.NextFreeSlot() == nullptr) {
         Count(content);
     } else {
         Handle(content, {}, false);
@@ -24,7 +24,12 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
         ++stats_.stampFrames;
         return;
     }
-    List(content);
+    const bool duplicate = merge_ != nullptr && !merge_->KeepFrame(content, place_);
+    if (duplicate) {
+        ++stats_.framesMerged;
+    } else {
+        List(content);
+    }
     // Unescaping never lengthens a frame.
     if (content.size() <= kDecodeThreshold) {
         return;
@@ -37,7 +42,28 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
             return;
         }
     }
-    AddDecoded(CountWodFrame(head), head);
+    WodDecodeResult result;
+    WodSamples samples;
+    if (ReadWodSamples(head, samples)) {
+        const auto count = static_cast<std::uint32_t>(samples.count);
+        if (duplicate) {
+            // Its twin's samples were stored, merged or dropped already.
+            result.recordsMerged = count;
+        } else if (merge_ != nullptr && count > 0 &&
+                   merge_->MayHoldTimesIn(samples.firstTime,
+                                          samples.firstTime +
+                                              kWodSecondsBetweenSamples * (samples.count - 1))) {
+            // The table may hold some of its samples, which only their values tell.
+            UnescapeFrame(content, buffer_);
+            AddDecoded(DecodeWodFrame(buffer_, records_, std::nullopt, merge_),
+                       {buffer_.bytes.data() + 1, buffer_.length});
+            return;
+        } else {
+            result.recordsDropped = count;
+        }
+        result.wholeOrbitData = true;
+    }
+    AddDecoded(result, head);
 }
 
 void FrameHandler::List(std::span<const std::uint8_t> content) {
@@ -78,7 +104,7 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
     bool duplicate = false;
     if (stamp) {
         ++stats_.stampFrames;
-    } else if (merge_ != nullptr && !merge_->KeepFrame(content)) {
+    } else if (merge_ != nullptr && !merge_->KeepFrame(content, place_)) {
         ++stats_.framesMerged;
         duplicate = true;
     } else {

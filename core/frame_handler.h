@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 
@@ -31,6 +32,19 @@ class FrameHandler {
         : buffer_(buffer), frameLines_(frameLines), records_(records), merge_(merge) {}
 
     void operator()(std::span<const std::uint8_t> content);
+    // The same for a frame of the log opened last, whose content starts at offset in it: a
+    // merge filter then reads it back from there instead of keeping a copy.
+    void FrameAt(std::uint64_t offset, std::span<const std::uint8_t> content) {
+        if (logNumber_) {
+            place_ = MergeFilter::FramePlace{*logNumber_, offset};
+        }
+        (*this)(content);
+        place_.reset();
+    }
+    // The log whose frames come next, kept open by a merge filter while it lives.
+    void LogOpened(const std::shared_ptr<ReadableFile>& file) {
+        logNumber_ = merge_ != nullptr ? merge_->AddLog(file) : std::nullopt;
+    }
     // The same for a frame that came unescaped (from a text log): it is escaped only when a list,
     // a merge filter or a sink needs its content as a KISS log would hold it.
     void HandleUnescaped(std::span<const std::uint8_t> frame);
@@ -84,6 +98,8 @@ class FrameHandler {
     ListedFrameSink listedFrame_;
     // Spelled into stats_ only when asked: most frames' call signs are never read.
     mutable LogStats stats_;
+    std::optional<std::uint32_t> logNumber_;
+    std::optional<MergeFilter::FramePlace> place_;
     AddressBytes lastAddress_{};
     mutable bool addressUnread_ = false;
     std::vector<std::uint8_t> escaped_; // kept from frame to frame

@@ -21,6 +21,7 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         case Mode::BetweenFrames:
             if (*p == kFend) {
                 mode_ = Mode::InFrame;
+                frameStart_ = fedBefore_ + static_cast<std::uint64_t>(p - bytes.data()) + 1;
             } else {
                 mode_ = Mode::StrayStretch;
                 ++strayBytes_;
@@ -70,6 +71,7 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         }
         }
     }
+    fedBefore_ += bytes.size();
 }
 
 void KissStreamReader::Finish() {

@@ -32,6 +32,9 @@ class KissStreamReader {
     // Bytes skipped outside frames, and frames skipped for their length, since the start.
     std::uint64_t StrayBytes() const { return strayBytes_; }
     std::uint64_t OversizedFrames() const { return oversizedFrames_; }
+    // Where the content of the frame being handed on starts in the stream (the byte after its
+    // opening FEND), counted from the first byte fed.
+    std::uint64_t FrameOffset() const { return frameStart_; }
 
   private:
     enum class Mode { BetweenFrames, StrayStretch, InFrame, OversizedFrame };
@@ -42,6 +45,8 @@ class KissStreamReader {
     std::vector<std::uint8_t> pending_; // content of a frame that spans pieces
     std::uint64_t strayBytes_ = 0;
     std::uint64_t oversizedFrames_ = 0;
+    std::uint64_t fedBefore_ = 0; // bytes of the pieces before the one being fed
+    std::uint64_t frameStart_ = 0;
 };
 
 } // namespace tarvolin

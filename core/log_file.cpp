@@ -15,11 +15,12 @@ namespace tarvolin {
 
 LogReadResult ReadFileInPieces(const std::string& path,
                                const std::function<void(std::span<const std::uint8_t>)>& piece,
-                               const ReadProgress& progress) {
+                               const ReadProgress& progress, const OpenedFile& opened) {
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
-    ReadableFile file(path);
+    const auto kept = std::make_shared<ReadableFile>(path);
+    ReadableFile& file = *kept;
     if (!file.IsOpen()) {
         result.error = file.Error();
         return result;
@@ -40,6 +41,9 @@ LogReadResult ReadFileInPieces(const std::string& path,
     result.opened = true;
     result.ok = true;
     result.file = status->id;
+    if (opened) {
+        opened(kept);
+    }
     try {
         constexpr std::size_t kChunk = kLogPieceSize;
         std::vector<std::uint8_t> buffer(kChunk);
@@ -168,7 +172,9 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                 format = shape.format;
                 textAsKiss = shape.textReadAsKiss;
                 if (*format == LogFormat::Kiss) {
-                    kiss.emplace(std::ref(handler));
+                    kiss.emplace([&handler, &kiss](std::span<const std::uint8_t> content) {
+                        handler.FrameAt(kiss->FrameOffset(), content);
+                    });
                 } else {
                     text.emplace(*format, handler);
                 }
@@ -179,7 +185,8 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                 text->Feed(piece);
             }
         },
-        progress);
+        progress,
+        [&handler](const std::shared_ptr<ReadableFile>& file) { handler.LogOpened(file); });
     try {
         if (result.stopped) {
             // The frame still open is dropped.

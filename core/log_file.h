@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,10 +45,12 @@ using ReadProgress = std::function<bool(std::uint64_t bytesDone, std::uint64_t b
 // Reads a file from start to end in pieces of up to a mebibyte. Only regular files are read,
 // and only as many bytes as the file held when it was opened, so a growing or endless file
 // cannot keep the reader busy; one that shrinks, or memory that runs out, ends the reading with
-// what was read so far. When the file cannot be opened no piece is handed on.
+// what was read so far. When the file cannot be opened no piece is handed on. Before the first
+// piece, `opened` is given the file, which whoever keeps it may read again later.
+using OpenedFile = std::function<void(const std::shared_ptr<ReadableFile>& file)>;
 LogReadResult ReadFileInPieces(const std::string& path,
                                const std::function<void(std::span<const std::uint8_t>)>& piece,
-                               const ReadProgress& progress = {});
+                               const ReadProgress& progress = {}, const OpenedFile& opened = {});
 
 // Reads one log, of whichever format its start shows, and hands each frame to the handler.
 LogReadResult ReadLog(const std::string& path, FrameHandler& handler,

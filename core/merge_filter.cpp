@@ -1,6 +1,6 @@
 #include "core/merge_filter.h"
 
-#include "platform/large_memory.h"
+#include "platform/file_access.h"
 
 #include <algorithm>
 #include <bit>
@@ -32,16 +32,29 @@ bool SameSample(const TlmRecord& a, const TlmRecord& b) {
     return a.time == b.time && a.values == b.values;
 }
 
-constexpr std::size_t kFirstFrameSlots = 1024;
+constexpr std::size_t kFirstSlots = 1024;
 constexpr std::size_t kBytePieceSize = std::size_t{4} << 20;
-// Frames kept without a frame memory stand one after another, each behind its length; a piece
-// ends in kJump and a pointer to the next piece.
-constexpr std::size_t kLengthSize = sizeof(std::uint64_t);
-constexpr std::uint64_t kJump = UINT64_MAX;
-constexpr std::size_t kJumpSize = kLengthSize + sizeof(const std::uint8_t*);
-// With a frame memory, where the bytes of an empty frame "are": a remembered entry never has a
-// null pointer.
-constexpr std::uint8_t kNoBytes = 0;
+// Pieces of a log read back at a time: frames repeated in the same order are compared from
+// memory, one read for many frames.
+constexpr std::size_t kWindowSize = std::size_t{256} << 10;
+constexpr std::uint64_t kIndexBits = 0xFFFFFFFFull;
+// Frame numbers (plus one) fit the lower half of a slot, and the slots stay at most 2^32.
+constexpr std::size_t kMostFrames = (std::size_t{3} << 30) - 1;
+
+// A slot holds the upper half of its frame's hash, whose top bits are also its home: so the slots
+// can grow without a look at the frames.
+std::uint64_t Tag(std::uint64_t hash) {
+    return hash >> 32;
+}
+
+std::size_t Home(std::uint64_t tag, std::size_t slots) {
+    return static_cast<std::size_t>(tag >> (32 - std::countr_zero(slots)));
+}
+
+// Frames shorter than this (beacons, say) are copied even when their log is kept: they are few
+// bytes, and a repeat of one seldom follows its twin in order, so reading it back would cost a
+// read each.
+constexpr std::size_t kCopiedBelow = 128;
 
 } // namespace
 
@@ -83,144 +96,203 @@ bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table)
     });
 }
 
-const std::uint8_t* MergeFilter::KeepBytes(std::span<const std::uint8_t> bytes) {
-    const std::size_t need = kLengthSize + bytes.size();
-    if (need + kJumpSize > pieceLeft_) {
-        const std::size_t size = std::max(need + kJumpSize, kBytePieceSize);
+std::optional<std::uint32_t> MergeFilter::AddLog(std::shared_ptr<ReadableFile> log) {
+    if (frameMemory_ != kRememberAllFrames || log == nullptr || !log->IsOpen() ||
+        logs_.size() >= kLogsKeptOpen) {
+        return std::nullopt;
+    }
+    logs_.push_back(std::move(log));
+    return static_cast<std::uint32_t>(logs_.size() - 1);
+}
+
+const std::uint8_t* MergeFilter::CopyBytes(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() > pieceLeft_) {
+        const std::size_t size = std::max(bytes.size(), kBytePieceSize);
         bytePieces_.reserve(bytePieces_.size() + 1);
-        auto piece = std::make_unique_for_overwrite<std::uint8_t[]>(size);
-        if (pieceFree_ != nullptr) {
-            // The old piece ends in a pointer to the new one, so frames can be walked in order.
-            const std::uint8_t* next = piece.get();
-            std::memcpy(pieceFree_, &kJump, kLengthSize);
-            std::memcpy(pieceFree_ + kLengthSize, &next, sizeof next);
-        }
-        bytePieces_.push_back(std::move(piece));
+        bytePieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
         pieceFree_ = bytePieces_.back().get();
         pieceLeft_ = size;
     }
-    const std::uint64_t length = bytes.size();
-    std::memcpy(pieceFree_, &length, kLengthSize);
-    std::uint8_t* kept = pieceFree_ + kLengthSize;
+    std::uint8_t* kept = pieceFree_;
     if (!bytes.empty()) {
         std::memcpy(kept, bytes.data(), bytes.size());
     }
-    pieceFree_ += need;
-    pieceLeft_ -= need;
+    pieceFree_ += bytes.size();
+    pieceLeft_ -= bytes.size();
     return kept;
 }
 
-bool MergeFilter::RepeatsExpectedFrame(std::span<const std::uint8_t> bytes) {
-    const std::uint8_t* at = expected_;
-    if (at == nullptr || at == pieceFree_) {
-        return false;
-    }
-    std::uint64_t length = 0;
-    std::memcpy(&length, at, kLengthSize);
-    if (length == kJump) {
-        std::memcpy(&at, at + kLengthSize, sizeof at);
-        if (at == pieceFree_) {
+bool MergeFilter::LogHolds(std::uint32_t log, std::uint64_t offset,
+                           std::span<const std::uint8_t> bytes, bool ahead) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::uint64_t at = offset + done;
+        LogWindow* window = nullptr;
+        for (LogWindow& candidate : windows_) {
+            if (candidate.log == log && candidate.start <= at &&
+                at < candidate.start + candidate.length) {
+                window = &candidate;
+                break;
+            }
+        }
+        if (window == nullptr) {
+            window = &*std::min_element(
+                windows_.begin(), windows_.end(),
+                [](const LogWindow& a, const LogWindow& b) { return a.lastUse < b.lastUse; });
+            if (window->bytes == nullptr) {
+                window->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(kWindowSize);
+            }
+            window->log = kCopied;
+            // A frame met out of order is read alone; one of a run, with those that follow it.
+            const std::size_t want = ahead ? kWindowSize
+                                           : static_cast<std::size_t>(std::min<std::uint64_t>(
+                                                 bytes.size() - done, kWindowSize));
+            const std::ptrdiff_t got = logs_[log]->ReadAt(at, window->bytes.get(), want);
+            if (got <= 0) {
+                // The log shrank or cannot be read now: its frame cannot be told the same.
+                return false;
+            }
+            window->log = log;
+            window->start = at;
+            window->length = static_cast<std::size_t>(got);
+        }
+        window->lastUse = ++windowUses_;
+        const std::size_t run =
+            std::min<std::uint64_t>(bytes.size() - done, window->start + window->length - at);
+        if (std::memcmp(window->bytes.get() + (at - window->start), bytes.data() + done, run) !=
+            0) {
             return false;
         }
-        std::memcpy(&length, at, kLengthSize);
+        done += run;
     }
-    if (length != bytes.size() ||
-        (!bytes.empty() && std::memcmp(at + kLengthSize, bytes.data(), bytes.size()) != 0)) {
-        return false;
-    }
-    expected_ = at + kLengthSize + bytes.size();
     return true;
 }
 
-void MergeFilter::InsertEntry(const FrameEntry& entry) {
-    if (2 * (frameCount_ + 1) > frameSlots_.size()) {
-        GrowFrameSlots();
+bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, bool ahead) {
+    const StoredFrame& frame = Frame(index);
+    if (frame.length != bytes.size()) {
+        return false;
     }
-    const std::size_t mask = frameSlots_.size() - 1;
-    std::size_t at = static_cast<std::size_t>(entry.hash) & mask;
-    while (frameSlots_[at].bytes != nullptr) {
-        at = (at + 1) & mask;
+    if (frame.log != kCopied) {
+        return LogHolds(frame.log, frame.where, bytes, ahead);
     }
-    frameSlots_[at] = entry;
-    ++frameCount_;
+    return bytes.empty() || std::memcmp(reinterpret_cast<const std::uint8_t*>(frame.where),
+                                        bytes.data(), bytes.size()) == 0;
 }
 
-void MergeFilter::GrowFrameSlots() {
-    const std::size_t slots = std::max(kFirstFrameSlots, 2 * frameSlots_.size());
-    std::vector<FrameEntry> old;
-    old.reserve(slots);
-    AdviseHugePages(old.data(), slots * sizeof(FrameEntry));
-    old.resize(slots);
-    old.swap(frameSlots_);
-    frameCount_ = 0;
-    for (const FrameEntry& entry : old) {
-        if (entry.bytes != nullptr) {
-            InsertEntry(entry);
+void MergeFilter::InsertSlot(std::size_t index, std::uint64_t hash) {
+    if (4 * (slotsInUse_ + 1) > 3 * slots_.size()) {
+        GrowSlots();
+    }
+    PlaceSlot(Tag(hash) << 32 | (index + 1));
+    ++slotsInUse_;
+}
+
+void MergeFilter::PlaceSlot(std::uint64_t slot) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = Home(slot >> 32, slots_.size());
+    while (slots_[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    slots_[at] = slot;
+}
+
+void MergeFilter::GrowSlots() {
+    std::vector<std::uint64_t> old(std::max(kFirstSlots, 2 * slots_.size()));
+    old.swap(slots_);
+    for (const std::uint64_t slot : old) {
+        if (slot != 0) {
+            PlaceSlot(slot);
         }
     }
 }
 
-void MergeFilter::EraseEntry(const FrameEntry& entry) {
-    const std::size_t mask = frameSlots_.size() - 1;
-    std::size_t hole = static_cast<std::size_t>(entry.hash) & mask;
-    while (frameSlots_[hole].bytes != entry.bytes) {
+void MergeFilter::EraseSlot(std::size_t index) {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t hole = Home(Tag(Frame(index).hash), slots_.size());
+    while ((slots_[hole] & kIndexBits) != index + 1) {
         hole = (hole + 1) & mask;
     }
     // Entries after the hole that would no longer be found move back into it.
-    for (std::size_t next = (hole + 1) & mask; frameSlots_[next].bytes != nullptr;
-         next = (next + 1) & mask) {
-        const std::size_t home = static_cast<std::size_t>(frameSlots_[next].hash) & mask;
+    for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
+        const std::size_t home = Home(slots_[next] >> 32, slots_.size());
         if (((next - home) & mask) >= ((next - hole) & mask)) {
-            frameSlots_[hole] = frameSlots_[next];
+            slots_[hole] = slots_[next];
             hole = next;
         }
     }
-    frameSlots_[hole] = FrameEntry{};
-    --frameCount_;
+    slots_[hole] = 0;
+    --slotsInUse_;
 }
 
-bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content) {
+std::size_t MergeFilter::NewFrameIndex() {
+    if (frameCount_ == frameMemory_) {
+        // The ring is full: the oldest frame is forgotten and its entry taken.
+        const std::size_t index = oldestFrame_;
+        EraseSlot(index);
+        oldestFrame_ = (oldestFrame_ + 1) % frameMemory_;
+        return index;
+    }
+    const std::size_t index = frameCount_++;
+    if ((index >> kFramePieceLog2) >= framePieces_.size()) {
+        framePieces_.push_back(std::make_unique_for_overwrite<StoredFrame[]>(kFramePieceSize));
+    }
+    return index;
+}
+
+bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
+                            std::optional<FramePlace> place) {
     const auto bytes = content.empty() ? content : content.subspan(1);
-    // Logs that repeat frames mostly repeat them in the same order: the frame that followed the
-    // last repeat is compared first, without a look-up.
-    if (RepeatsExpectedFrame(bytes)) {
+    const bool rememberAll = frameMemory_ == kRememberAllFrames;
+    const auto after = [&](std::size_t index) -> std::optional<std::size_t> {
+        return rememberAll && index + 1 < frameCount_ ? std::optional(index + 1) : std::nullopt;
+    };
+    const std::uint64_t hash = frameHash_(bytes);
+    // The frame that followed the last repeat is compared first, without a look-up, and read
+    // back ahead when it is in a log.
+    if (expected_ && Frame(*expected_).hash == hash && Holds(*expected_, bytes, true)) {
+        expected_ = after(*expected_);
         ++framesDropped_;
         return false;
     }
-    const std::uint64_t hash = frameHash_(bytes);
-    if (!frameSlots_.empty()) {
-        const std::size_t mask = frameSlots_.size() - 1;
-        for (std::size_t at = static_cast<std::size_t>(hash) & mask;
-             frameSlots_[at].bytes != nullptr; at = (at + 1) & mask) {
-            const FrameEntry& entry = frameSlots_[at];
-            if (entry.hash == hash && entry.length == bytes.size() &&
-                (bytes.empty() || std::memcmp(entry.bytes, bytes.data(), bytes.size()) == 0)) {
-                if (frameMemory_ == kRememberAllFrames) {
-                    expected_ = entry.bytes + entry.length;
-                }
+    if (!slots_.empty()) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = Home(Tag(hash), slots_.size()); slots_[at] != 0;
+             at = (at + 1) & mask) {
+            if ((slots_[at] >> 32) != Tag(hash)) {
+                continue;
+            }
+            const std::size_t index = (slots_[at] & kIndexBits) - 1;
+            if (Frame(index).hash == hash && Holds(index, bytes, false)) {
+                expected_ = after(index);
                 ++framesDropped_;
                 return false;
             }
         }
     }
-    if (frameMemory_ == kRememberAllFrames) {
-        InsertEntry({hash, KeepBytes(bytes), bytes.size()});
-        expected_ = nullptr;
-        return true;
+    expected_.reset();
+    if (bytes.size() > UINT32_MAX || (rememberAll && frameCount_ >= kMostFrames)) {
+        return true; // beyond what an entry can say: listed, never remembered
     }
-    std::size_t place = frameOrder_.size();
-    if (frameOrder_.size() < frameMemory_) {
-        frameOrder_.emplace_back();
-        frameOrderBytes_.emplace_back();
+    const std::size_t index = NewFrameIndex();
+    StoredFrame& frame = Frame(index);
+    frame.hash = hash;
+    frame.length = static_cast<std::uint32_t>(bytes.size());
+    if (rememberAll && place && place->log < logs_.size() && bytes.size() >= kCopiedBelow) {
+        frame.log = place->log;
+        frame.where = place->offset + 1; // past the command byte
+    } else if (rememberAll) {
+        frame.log = kCopied;
+        frame.where = reinterpret_cast<std::uintptr_t>(CopyBytes(bytes));
     } else {
-        place = oldestFrame_;
-        EraseEntry(frameOrder_[place]);
-        oldestFrame_ = (oldestFrame_ + 1) % frameMemory_;
+        if (index >= ringBytes_.size()) {
+            ringBytes_.resize(index + 1);
+        }
+        ringBytes_[index].assign(bytes.begin(), bytes.end());
+        frame.log = kCopied;
+        frame.where = reinterpret_cast<std::uintptr_t>(ringBytes_[index].data());
     }
-    std::vector<std::uint8_t>& kept = frameOrderBytes_[place];
-    kept.assign(bytes.begin(), bytes.end());
-    frameOrder_[place] = {hash, kept.empty() ? &kNoBytes : kept.data(), bytes.size()};
-    InsertEntry(frameOrder_[place]);
+    InsertSlot(index, hash);
     return true;
 }
 

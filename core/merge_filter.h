@@ -2,14 +2,18 @@
 
 #include "core/record_table.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
 
 namespace tarvolin {
+
+class ReadableFile;
 
 // Merging the logs of several stations: a record whose time and nine values equal a record
 // already in the table is not stored again, and a frame whose bytes (the KISS command byte
@@ -21,6 +25,10 @@ namespace tarvolin {
 // dropped from the table's side, so a filter may be given a frame memory: it then knows only
 // the last frameMemory distinct frames, and a frame repeated after that many others is listed
 // again. A live session, which may run for days, is bounded so; a load of logs is not.
+//
+// A frame is remembered by its hash and where its bytes are: in the log it came from, when that
+// log was handed over (read back only to compare a frame of the same hash and length), or else a
+// copy of them. A gigabyte of logs so costs a few dozen bytes a frame, not a gigabyte.
 class MergeFilter {
   public:
     static constexpr std::size_t kRememberAllFrames = SIZE_MAX;
@@ -48,32 +56,65 @@ class MergeFilter {
         const std::size_t bit = TimeBit(time);
         return (timeBits_[bit / 64] >> (bit % 64) & 1) != 0;
     }
+
+    // Where a frame's content (still escaped, command byte first) starts in a log handed over.
+    struct FramePlace {
+        std::uint32_t log = 0;
+        std::uint64_t offset = 0;
+    };
+    // Hands over a log about to be read, opened, so that its frames can be compared again later
+    // without a copy; its number for FramePlace, or nothing when the filter keeps copies instead
+    // (a frame memory, or too many logs open already).
+    std::optional<std::uint32_t> AddLog(std::shared_ptr<ReadableFile> log);
     // Whether a frame with this (still escaped) content has not been listed before (among the
-    // frames remembered).
-    bool KeepFrame(std::span<const std::uint8_t> content);
+    // frames remembered). With a place, its bytes are read back from there when needed.
+    bool KeepFrame(std::span<const std::uint8_t> content,
+                   std::optional<FramePlace> place = std::nullopt);
 
     std::uint64_t RecordsDropped() const { return recordsDropped_; }
     std::uint64_t FramesDropped() const { return framesDropped_; }
     std::uint64_t Conflicts() const { return conflicts_; }
     std::size_t FramesRemembered() const { return frameCount_; }
 
+    // Logs kept open at most; the frames of further logs are copied.
+    static constexpr std::size_t kLogsKeptOpen = 200;
+
   private:
-    // A remembered frame: its hash and where its bytes are kept (never null once in use).
-    struct FrameEntry {
+    // A remembered frame: its hash, length, and where its bytes are: a pointer to a copy when log
+    // is kCopied, else an offset in that log.
+    struct StoredFrame {
         std::uint64_t hash = 0;
-        const std::uint8_t* bytes = nullptr;
+        std::uint64_t where = 0;
+        std::uint32_t length = 0;
+        std::uint32_t log = 0;
+    };
+    static constexpr std::uint32_t kCopied = UINT32_MAX;
+    // A piece of a log read back, for comparing the frames in it.
+    struct LogWindow {
+        std::uint32_t log = kCopied;
+        std::uint64_t start = 0;
         std::size_t length = 0;
+        std::uint64_t lastUse = 0;
+        std::unique_ptr<std::uint8_t[]> bytes;
     };
 
     static std::size_t TimeBit(std::int32_t time) {
         return static_cast<std::size_t>(
             (static_cast<std::uint32_t>(time) * 0x9E3779B97F4A7C15ull) >> (64 - kTimeBitsLog2));
     }
-    const std::uint8_t* KeepBytes(std::span<const std::uint8_t> bytes);
-    bool RepeatsExpectedFrame(std::span<const std::uint8_t> bytes);
-    void InsertEntry(const FrameEntry& entry);
-    void EraseEntry(const FrameEntry& entry);
-    void GrowFrameSlots();
+    StoredFrame& Frame(std::size_t index) {
+        return framePieces_[index >> kFramePieceLog2][index & (kFramePieceSize - 1)];
+    }
+    // ahead: the frame is one of a run repeated in order, so what follows it is read with it.
+    bool Holds(std::size_t index, std::span<const std::uint8_t> bytes, bool ahead);
+    bool LogHolds(std::uint32_t log, std::uint64_t offset, std::span<const std::uint8_t> bytes,
+                  bool ahead);
+    std::size_t NewFrameIndex();
+    const std::uint8_t* CopyBytes(std::span<const std::uint8_t> bytes);
+    void InsertSlot(std::size_t index, std::uint64_t hash);
+    void PlaceSlot(std::uint64_t slot);
+    void EraseSlot(std::size_t index);
+    void GrowSlots();
 
     std::unordered_multimap<std::uint64_t, std::int32_t> slotsByHash_;
     std::unordered_map<std::int32_t, std::int32_t> slotByTime_;
@@ -86,21 +127,29 @@ class MergeFilter {
     std::int32_t latestTime_ = INT32_MIN;
     std::size_t frameMemory_;
     FrameHash frameHash_;
-    // Open addressing with linear probing; the number of slots is a power of two, at most half
-    // of them in use.
-    std::vector<FrameEntry> frameSlots_;
+    // The frames remembered, in the order they came, in pieces that never move; with a frame
+    // memory, a ring whose oldest entry is at oldestFrame_ once it is full.
+    static constexpr int kFramePieceLog2 = 16;
+    static constexpr std::size_t kFramePieceSize = std::size_t{1} << kFramePieceLog2;
+    std::vector<std::unique_ptr<StoredFrame[]>> framePieces_;
     std::size_t frameCount_ = 0;
-    // Without a frame memory, the bytes of every frame kept, in large pieces that never move.
+    std::size_t oldestFrame_ = 0;
+    // Open addressing with linear probing over frame numbers: each slot holds the upper half of
+    // the frame's hash and its number plus one (0: empty). A power of two (at most 2^32), at
+    // most 3/4 in use.
+    std::vector<std::uint64_t> slots_;
+    std::size_t slotsInUse_ = 0;
+    // The frame after the last one repeated (logs that repeat frames mostly repeat them in the
+    // same order), or none.
+    std::optional<std::size_t> expected_;
+    // Copies: without a frame memory in large pieces that never move, with one a copy per entry.
     std::vector<std::unique_ptr<std::uint8_t[]>> bytePieces_;
     std::uint8_t* pieceFree_ = nullptr;
     std::size_t pieceLeft_ = 0;
-    // The kept frame after the last one repeated, or null.
-    const std::uint8_t* expected_ = nullptr;
-    // With a frame memory: the frames remembered, in the order they came, as a ring whose oldest
-    // entry is at oldestFrame_ once it is full, each with its own bytes.
-    std::vector<FrameEntry> frameOrder_;
-    std::vector<std::vector<std::uint8_t>> frameOrderBytes_;
-    std::size_t oldestFrame_ = 0;
+    std::vector<std::vector<std::uint8_t>> ringBytes_;
+    std::vector<std::shared_ptr<ReadableFile>> logs_;
+    std::array<LogWindow, 4> windows_;
+    std::uint64_t windowUses_ = 0;
     std::uint64_t recordsDropped_ = 0;
     std::uint64_t framesDropped_ = 0;
     std::uint64_t conflicts_ = 0;

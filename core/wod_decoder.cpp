@@ -203,14 +203,8 @@ WodDecodeResult CountDuplicateWodFrame(const FrameBuffer& frame) {
     return result;
 }
 
-WodDecodeResult CountWodFrame(const FrameHead& frame) {
-    WodDecodeResult result;
-    WodSamples samples;
-    if (ReadWodSamples(frame, samples)) {
-        result.wholeOrbitData = true;
-        result.recordsDropped = static_cast<std::uint32_t>(samples.count);
-    }
-    return result;
+bool ReadWodSamples(const FrameHead& frame, WodSamples& samples) {
+    return ReadWodSamples<FrameHead>(frame, samples);
 }
 
 WodDecodeResult DecodeWodFrame(const FrameBuffer& frame, RecordTable& records,

@@ -73,9 +73,8 @@ struct FrameHead {
     std::uint8_t operator[](std::size_t position) const { return first[position - 1]; }
 };
 
-// For a frame that finds the table full when nothing else needs its samples: its type as
-// DecodeWodFrame reads it, and every sample counted as dropped.
-WodDecodeResult CountWodFrame(const FrameHead& frame);
+// WodSamplesOf for a frame read where it stands; false when it does not pass the type test.
+bool ReadWodSamples(const FrameHead& frame, WodSamples& samples);
 
 // For a frame whose twin was decoded before (merging): its type as DecodeWodFrame reads it, and
 // every sample counted as merged: the twin's samples were stored, merged or dropped already.

@@ -51,6 +51,20 @@ std::ptrdiff_t ReadableFile::Read(std::uint8_t* into, std::size_t size) {
     }
 }
 
+std::ptrdiff_t ReadableFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got =
+            ::pread(static_cast<int>(handle_), into, size, static_cast<off_t>(offset));
+        if (got >= 0) {
+            return got;
+        }
+        if (errno != EINTR) {
+            error_ = LastSystemError();
+            return -1;
+        }
+    }
+}
+
 std::optional<FileId> FileIdOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0) {

@@ -4,6 +4,7 @@
 #include "core/log_file.h"
 #include "core/log_loader.h"
 #include "core/merge_filter.h"
+#include "platform/file_access.h"
 
 #include "export/csv_export.h"
 #include "export/export_commands.h"
@@ -293,6 +294,56 @@ TEST(MergeDuplicates, FramesOfTheSameHashAndLengthStayApart) {
         EXPECT_FALSE(filter.KeepFrame(c));
         EXPECT_EQ(filter.FramesDropped(), memory == 2 ? 3u : 4u);
     }
+}
+
+// A frame remembered by its place in its log is read back from there to be compared: frames of
+// the same hash and length but other bytes stay apart, and a log that shrank before its frame was
+// read back can no longer vouch for it, so a repeat is kept, never wrongly merged.
+TEST(MergeDuplicates, FramesKeptInTheirLogsAreComparedThere) {
+    const auto sameHash = [](std::span<const std::uint8_t>) -> std::uint64_t { return 42; };
+    const auto frame = [](std::uint8_t port, std::uint8_t last) {
+        Bytes content(300, 0x55);
+        content[0] = port;
+        content.back() = last;
+        return content;
+    };
+    const Bytes a = frame(0x00, 0x01);
+    const Bytes b = frame(0x00, 0x02);
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "a.kss", Concat({KissFrame(a), KissFrame(b)}));
+    MergeFilter filter(MergeFilter::kRememberAllFrames, sameHash);
+    ASSERT_EQ(filter.AddLog(std::make_shared<ReadableFile>(dir / "a.kss")), 0u);
+    EXPECT_TRUE(filter.KeepFrame(a, MergeFilter::FramePlace{0, 1}));
+    EXPECT_TRUE(filter.KeepFrame(b, MergeFilter::FramePlace{0, KissFrame(a).size() + 1}));
+    EXPECT_FALSE(filter.KeepFrame(frame(0x10, 0x02))); // b on another port
+    EXPECT_FALSE(filter.KeepFrame(a));
+    EXPECT_TRUE(filter.KeepFrame(frame(0x00, 0x03)));
+
+    testing::WriteBytes(dir / "b.kss", KissFrame(a));
+    MergeFilter shrunk;
+    ASSERT_EQ(shrunk.AddLog(std::make_shared<ReadableFile>(dir / "b.kss")), 0u);
+    EXPECT_TRUE(shrunk.KeepFrame(a, MergeFilter::FramePlace{0, 1}));
+    std::filesystem::resize_file(dir / "b.kss", 10);
+    EXPECT_TRUE(shrunk.KeepFrame(a));
+}
+
+// Past the logs a filter keeps open, frames are copied: the same frame in every one of more logs
+// than that is listed once.
+TEST(MergeDuplicates, MoreLogsThanAreKeptOpenMergeAlike) {
+    testing::TempDir dir;
+    std::vector<std::string> paths;
+    for (std::size_t n = 0; n < MergeFilter::kLogsKeptOpen + 5; ++n) {
+        paths.push_back(dir / ("log" + std::to_string(1000 + n) + ".kss"));
+        testing::WriteBytes(paths.back(), Concat({testing::WodFrame(1, 600),
+                                                  testing::WodFrame(2, 600 + 1740 * n)}));
+    }
+    ProgramState state;
+    LoadOptions options;
+    options.mergeDuplicates = true;
+    const LoadReport report = OpenLogs(state, paths, options);
+    EXPECT_EQ(report.stats.framesListed, paths.size() + 1);
+    EXPECT_EQ(report.stats.framesMerged, paths.size() - 1);
+    EXPECT_EQ(state.records.RecordCount(), static_cast<std::int32_t>(29 * (paths.size() + 1)));
 }
 
 // Beyond the table's limit a repeated sample is merged, not dropped: repeated frames count all

@@ -173,12 +173,17 @@ TEST(WodDecoder, AFullTableCountsLaterFramesAsDecodingWould) {
              stamp,
              otherCalls,
              stamp,
+             wod, // a repeat
+             // The samples of a frame in the table, in a frame of other call signs.
+             WithBytes(testing::WodContent(3, 0, testing::kExampleSample), {{9, 0x41}}),
          }) {
         AppendKissFrame(log, content);
     }
-    const auto read = [&log](bool sink) {
+    const auto read = [&log](bool sink, bool merge) {
         ProgramState state;
-        FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
+        MergeFilter filter;
+        FrameHandler handler(state.frameBuffer, &state.frameLines, state.records,
+                             merge ? &filter : nullptr);
         if (sink) {
             handler.SetDataFrameSink([](auto&&...) {});
         }
@@ -187,20 +192,27 @@ TEST(WodDecoder, AFullTableCountsLaterFramesAsDecodingWould) {
         reader.Finish();
         return std::pair{handler.Stats(), state.frameLines.Size()};
     };
-    const auto [counted, countedLines] = read(false);
-    const auto [decoded, decodedLines] = read(true);
-    EXPECT_EQ(countedLines, decodedLines);
-    EXPECT_EQ(counted.framesListed, decoded.framesListed);
-    EXPECT_EQ(counted.stampFrames, decoded.stampFrames);
-    EXPECT_EQ(counted.wodFrames, decoded.wodFrames);
-    EXPECT_EQ(counted.recordsStored, decoded.recordsStored);
-    EXPECT_EQ(counted.recordsDropped, decoded.recordsDropped);
-    ASSERT_TRUE(counted.lastCallSigns && decoded.lastCallSigns);
-    EXPECT_EQ(CallSignsText(*counted.lastCallSigns), CallSignsText(*decoded.lastCallSigns));
-    // 25 of the filling frames; then 29, 29, 29, 22 (210 bytes), 21 (201 bytes), 5 (near the end
-    // of time) and 29.
-    EXPECT_EQ(counted.recordsDropped, 189u);
-    EXPECT_EQ(counted.wodFrames, 1725u + 8);
+    for (const bool merge : {false, true}) {
+        SCOPED_TRACE(merge ? "merging" : "not merging");
+        const auto [counted, countedLines] = read(false, merge);
+        const auto [decoded, decodedLines] = read(true, merge);
+        EXPECT_EQ(countedLines, decodedLines);
+        EXPECT_EQ(counted.framesListed, decoded.framesListed);
+        EXPECT_EQ(counted.framesMerged, decoded.framesMerged);
+        EXPECT_EQ(counted.stampFrames, decoded.stampFrames);
+        EXPECT_EQ(counted.wodFrames, decoded.wodFrames);
+        EXPECT_EQ(counted.recordsStored, decoded.recordsStored);
+        EXPECT_EQ(counted.recordsDropped, decoded.recordsDropped);
+        EXPECT_EQ(counted.recordsMerged, decoded.recordsMerged);
+        ASSERT_TRUE(counted.lastCallSigns && decoded.lastCallSigns);
+        EXPECT_EQ(CallSignsText(*counted.lastCallSigns), CallSignsText(*decoded.lastCallSigns));
+        // 25 of the filling frames; then 29, 29, 29, 22 (210 bytes), 21 (201 bytes), 5 (near the
+        // end of time), 29, and 29 twice more; merging, the repeat and every sample the table
+        // holds are merged instead.
+        EXPECT_EQ(counted.recordsDropped + counted.recordsMerged, 189u + 29 + 29);
+        EXPECT_EQ(counted.recordsMerged > 29 + 29, merge);
+        EXPECT_EQ(counted.wodFrames, 1725u + 10);
+    }
 }
 
 } // namespace
