@@ -2,6 +2,7 @@
 
 #include "ui/qt_helpers.h"
 #include "ui/satellite_picture.h"
+#include "ui/widget_style.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -23,7 +24,7 @@ constexpr const char* kLicenceNote =
     "This program links QCustomPlot, which is under the GNU General Public License version 3, "
     "and is therefore distributed under the terms of the GPL-3.";
 
-QFont InfoFont(const char* family, double points, bool bold = false, bool underline = false) {
+QFont InfoFont(const QString& family, double points, bool bold = false, bool underline = false) {
     QFont font(family);
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
@@ -63,15 +64,15 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     setPalette(white);
     setAutoFillBackground(true);
 
-    const QFont standard = InfoFont("Sans Serif", 8.25);
+    const QFont standard = InfoFont(SansFamily(), 8.25);
     AddLabel(this, "titleLabel", "Tarvolin Telemetry Decoder", 120, 120, 5055, 375,
-             InfoFont("Sans Serif", 13.5));
+             InfoFont(SansFamily(), 13.5));
     AddLabel(this, "authorLabel", "Written by the Tarvolin ground-station team", 120, 600, 3615,
              255, standard);
     AddLabel(this, "copyrightLabel", "(c) 2018 QR5TV, code under the ISC licence", 120, 840, 3255,
              255, standard);
     AddLabel(this, "callSignLabel", "QR5TV", 120, 1080, 735, 255,
-             InfoFont("Sans Serif", 8.25, true));
+             InfoFont(SansFamily(), 8.25, true));
 
     auto* frame = new QFrame(this);
     frame->setObjectName("versionFrame");
@@ -84,11 +85,11 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     const QLabel* homepageCaption =
         AddLabel(this, "homepageCaption", "Homepage:", 120, 2280, 855, 255, standard);
     QLabel* homepage = AddLabel(this, "homepageLabel", "qr5tv.example.org", 1080, 2280, 1815, 255,
-                                InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+                                InfoFont(SansFamily(), 8.25, false, true), QColor(0, 0, 255));
     const QLabel* emailCaption =
         AddLabel(this, "emailCaption", "e-mail:", 120, 2520, 615, 255, standard);
     QLabel* email = AddLabel(this, "emailLabel", "qr5tv@example.org", 1080, 2520, 1815, 255,
-                             InfoFont("Sans Serif", 8.25, false, true), QColor(0, 0, 255));
+                             InfoFont(SansFamily(), 8.25, false, true), QColor(0, 0, 255));
     // A caption that grew to its text pushes both addresses right, a blank's width clear of it.
     const int linkLeft = std::max({homepage->x(),
                                    homepageCaption->geometry().right() + 1 +
@@ -104,7 +105,7 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
     picture->setPixmap(QPixmap::fromImage(SatellitePicture()));
 
     disclaimerLabel_ = AddLabel(this, "disclaimerLabel", kDisclaimer, 120, 3240, 8895, 1095,
-                                InfoFont("Arial", 8.25), QColor(128, 128, 128));
+                                InfoFont(QStringLiteral("Arial"), 8.25), QColor(128, 128, 128));
     disclaimerLabel_->setWordWrap(true);
     disclaimerLabel_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     disclaimerLabel_->setMinimumWidth(0);
@@ -112,7 +113,7 @@ InfoDialog::InfoDialog(QWidget* owner) : QDialog(nullptr) {
                              std::max(Px(1095), disclaimerLabel_->heightForWidth(Px(8895))));
     // The programs as built link a library under the GPL-3, which then covers the whole.
     QLabel* licence = AddLabel(this, "licenceLabel", kLicenceNote, 120, 0, 8895, 255,
-                               InfoFont("Arial", 8.25), QColor(128, 128, 128));
+                               InfoFont(QStringLiteral("Arial"), 8.25), QColor(128, 128, 128));
     licence->setWordWrap(true);
     licence->setMinimumWidth(0);
     licence->setGeometry(disclaimerLabel_->x(),

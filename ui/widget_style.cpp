@@ -9,8 +9,19 @@ QRect TwipsRect(int left, int top, int width, int height) {
     return {Px(left), Px(top), Px(width), Px(height)};
 }
 
+QString SansFamily() {
+#ifdef _WIN32
+    // Windows has no family named "Sans Serif", and Qt then takes the first font it finds (under
+    // Wine a math font, in which line edits paint no text at all). Tahoma, the family behind
+    // Windows' own dialog font, is on every Windows.
+    return QStringLiteral("Tahoma");
+#else
+    return QStringLiteral("Sans Serif");
+#endif
+}
+
 QFont SansFont(double points, bool bold) {
-    QFont font(QStringLiteral("Sans Serif"));
+    QFont font(SansFamily());
     font.setStyleHint(QFont::SansSerif);
     font.setPointSizeF(points);
     font.setBold(bold);

@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QLineEdit>
 #include <QRect>
+#include <QString>
 
 class QLabel;
 class QWidget;
@@ -14,6 +15,8 @@ namespace tarvolin {
 
 // The window is laid out in twips on a fixed client area; these build its pieces alike.
 QRect TwipsRect(int left, int top, int width, int height);
+// The window's sans-serif family on this system.
+QString SansFamily();
 QFont SansFont(double points, bool bold = false);
 void SetColours(QWidget* widget, const QColor& background, const QColor& text);
 QLabel* Label(QWidget* parent, const QRect& place);
