@@ -1,5 +1,7 @@
 #include "core/frame_text.h"
 
+#include "core/hex_pairs.h"
+
 #include <array>
 #include <chrono>
 #include <optional>
@@ -20,35 +22,6 @@ constexpr int HexValue(char c) {
         return c - 'A' + 10;
     }
     return -1;
-}
-
-// For each character its value as a hex digit, or kNotHex.
-constexpr std::uint8_t kNotHex = 0x10;
-constexpr std::array<std::uint8_t, 256> MakeHexValues() {
-    std::array<std::uint8_t, 256> values{};
-    for (std::size_t c = 0; c < values.size(); ++c) {
-        const int value = HexValue(static_cast<char>(c));
-        values[c] = value < 0 ? kNotHex : static_cast<std::uint8_t>(value);
-    }
-    return values;
-}
-constexpr auto kHexValues = MakeHexValues();
-
-// Decodes count digit pairs that start stride characters apart into out; with a stride of 3 the
-// character after each pair must be a blank. False when one of them is not as it should be.
-bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std::uint8_t* out) {
-    std::uint8_t wrong = 0;
-    bool blanks = true;
-    for (std::size_t i = 0; i < count; ++i, text += stride) {
-        const std::uint8_t high = kHexValues[static_cast<unsigned char>(text[0])];
-        const std::uint8_t low = kHexValues[static_cast<unsigned char>(text[1])];
-        wrong |= high | low;
-        out[i] = static_cast<std::uint8_t>(high << 4 | low);
-        if (stride == 3) {
-            blanks &= text[2] == ' ';
-        }
-    }
-    return (wrong & kNotHex) == 0 && blanks;
 }
 
 bool AllHex(std::string_view text) {

@@ -1,6 +1,7 @@
 // Reception times, the text formats of logs (frame files and HEX files) and the merging of
 // several stations' logs.
 #include "core/frame_text.h"
+#include "core/hex_pairs.h"
 #include "core/log_file.h"
 #include "core/log_loader.h"
 #include "core/merge_filter.h"
@@ -180,6 +181,42 @@ TEST(HexFileLine, HoldsAFrameOnlyInTheExportsExactForm) {
         ASSERT_EQ(frame, expected.has_value());
         if (frame) {
             EXPECT_EQ(content, *expected);
+        }
+    }
+}
+
+// Long runs of digit pairs are decoded sixteen at a time: every byte value in either case comes
+// out as one at a time would give it, and a wrong character anywhere, in a pair or in place of a
+// blank, in the middle of a run or in what is left after it, fails the whole run.
+TEST(HexPairs, EveryByteAndEveryWrongCharacterWhereverItStands) {
+    for (const std::size_t stride : {std::size_t{2}, std::size_t{3}}) {
+        for (const std::size_t count : {1, 15, 16, 17, 47, 48, 300}) {
+            SCOPED_TRACE(std::to_string(stride) + " apart, " + std::to_string(count) + " pairs");
+            std::string text;
+            Bytes expected;
+            for (std::size_t i = 0; i < count; ++i) {
+                const auto byte = static_cast<std::uint8_t>(i * 37 + count);
+                expected.push_back(byte);
+                const char* digits = i % 2 == 0 ? "0123456789ABCDEF" : "0123456789abcdef";
+                text += {digits[byte >> 4], digits[byte & 15]};
+                if (stride == 3) {
+                    text += ' ';
+                }
+            }
+            Bytes out(count);
+            ASSERT_TRUE(DecodeHexPairs(text.data(), stride, count, out.data()));
+            EXPECT_EQ(out, expected);
+            for (std::size_t at = 0; at < text.size(); ++at) {
+                for (const char wrong : {'g', 'G', '/', ':', '@', '`', ' ', '\xC0', '\0'}) {
+                    std::string broken = text;
+                    if (broken[at] == wrong || (wrong == ' ' && at % 3 == 2 && stride == 3)) {
+                        continue;
+                    }
+                    broken[at] = wrong;
+                    ASSERT_FALSE(DecodeHexPairs(broken.data(), stride, count, out.data()))
+                        << "character " << at << " made " << int{wrong};
+                }
+            }
         }
     }
 }

@@ -1,0 +1,164 @@
+#include "core/hex_pairs.h"
+
+#include <array>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <tmmintrin.h>
+#define TARVOLIN_HEX_SIMD 1
+#endif
+
+namespace tarvolin {
+namespace {
+
+constexpr int HexValue(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// For each character its value as a hex digit, or kNotHex.
+constexpr std::uint8_t kNotHex = 0x10;
+constexpr std::array<std::uint8_t, 256> MakeHexValues() {
+    std::array<std::uint8_t, 256> values{};
+    for (std::size_t c = 0; c < values.size(); ++c) {
+        const int value = HexValue(static_cast<char>(c));
+        values[c] = value < 0 ? kNotHex : static_cast<std::uint8_t>(value);
+    }
+    return values;
+}
+constexpr auto kHexValues = MakeHexValues();
+
+bool DecodeHexPairsOneByOne(const char* text, std::size_t stride, std::size_t count,
+                            std::uint8_t* out) {
+    std::uint8_t wrong = 0;
+    bool blanks = true;
+    for (std::size_t i = 0; i < count; ++i, text += stride) {
+        const std::uint8_t high = kHexValues[static_cast<unsigned char>(text[0])];
+        const std::uint8_t low = kHexValues[static_cast<unsigned char>(text[1])];
+        wrong |= high | low;
+        out[i] = static_cast<std::uint8_t>(high << 4 | low);
+        if (stride == 3) {
+            blanks &= text[2] == ' ';
+        }
+    }
+    return (wrong & kNotHex) == 0 && blanks;
+}
+
+#ifdef TARVOLIN_HEX_SIMD
+// Sixteen characters' values as hex digits; `bad` gains every lane that holds no hex digit.
+// Letters are told by their lower-case form: c | 0x20 is 'a'..'f' for 'A'..'F' and 'a'..'f' only.
+inline __m128i HexNibbles(__m128i chars, __m128i& bad) {
+    const __m128i digit = _mm_sub_epi8(chars, _mm_set1_epi8('0'));
+    const __m128i isDigit = _mm_cmpeq_epi8(_mm_min_epu8(digit, _mm_set1_epi8(9)), digit);
+    const __m128i letter =
+        _mm_sub_epi8(_mm_or_si128(chars, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i isLetter = _mm_cmpeq_epi8(_mm_min_epu8(letter, _mm_set1_epi8(5)), letter);
+    bad = _mm_or_si128(bad, _mm_xor_si128(_mm_or_si128(isDigit, isLetter), _mm_set1_epi8(-1)));
+    return _mm_or_si128(_mm_and_si128(isDigit, digit),
+                        _mm_and_si128(isLetter, _mm_add_epi8(letter, _mm_set1_epi8(10))));
+}
+
+// Pairs side by side ("0041..."): 32 characters give 16 bytes. Plain SSE2, which every x86-64
+// processor has.
+std::size_t DecodeAdjacentPairs(const char* text, std::size_t count, std::uint8_t* out,
+                                bool& good) {
+    __m128i bad = _mm_setzero_si128();
+    const __m128i lowByte = _mm_set1_epi16(0x00FF);
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16, text += 32) {
+        const __m128i first =
+            HexNibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text)), bad);
+        const __m128i second =
+            HexNibbles(_mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16)), bad);
+        // In each 16-bit lane the first digit is the low byte: (first << 4) | second.
+        const auto join = [&](__m128i nibbles) {
+            return _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, lowByte), 4),
+                                _mm_srli_epi16(nibbles, 8));
+        };
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done),
+                         _mm_packus_epi16(join(first), join(second)));
+    }
+    good = _mm_movemask_epi8(bad) == 0;
+    return done;
+}
+
+[[gnu::target("ssse3")]] inline __m128i Gather(__m128i a, __m128i b, __m128i c, __m128i fromA,
+                                               __m128i fromB, __m128i fromC) {
+    return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, fromA), _mm_shuffle_epi8(b, fromB)),
+                        _mm_shuffle_epi8(c, fromC));
+}
+
+// Pairs each followed by a blank ("00 41 ..."): 48 characters give 16 bytes. The first digits,
+// the second digits and the blanks are gathered from the three vectors by byte shuffles.
+[[gnu::target("ssse3")]] std::size_t DecodeSpacedPairs(const char* text, std::size_t count,
+                                                       std::uint8_t* out, bool& good) {
+    const __m128i firstFromA =
+        _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i firstFromB =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
+    const __m128i firstFromC =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
+    const __m128i secondFromA =
+        _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i secondFromB =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
+    const __m128i secondFromC =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
+    const __m128i blankFromA =
+        _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
+    const __m128i blankFromB =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
+    const __m128i blankFromC =
+        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    __m128i bad = _mm_setzero_si128();
+    std::size_t done = 0;
+    for (; done + 16 <= count; done += 16, text += 48) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32));
+        const __m128i first = HexNibbles(Gather(a, b, c, firstFromA, firstFromB, firstFromC), bad);
+        const __m128i second =
+            HexNibbles(Gather(a, b, c, secondFromA, secondFromB, secondFromC), bad);
+        const __m128i blanks = Gather(a, b, c, blankFromA, blankFromB, blankFromC);
+        bad = _mm_or_si128(
+            bad, _mm_xor_si128(_mm_cmpeq_epi8(blanks, _mm_set1_epi8(' ')), _mm_set1_epi8(-1)));
+        // Each nibble is below 16, so a 16-bit shift moves none into its neighbour.
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + done),
+                         _mm_or_si128(_mm_slli_epi16(first, 4), second));
+    }
+    good = _mm_movemask_epi8(bad) == 0;
+    return done;
+}
+
+const bool kHasSsse3 = [] {
+    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
+    return __builtin_cpu_supports("ssse3") != 0;
+}();
+#endif
+
+} // namespace
+
+bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std::uint8_t* out) {
+    std::size_t done = 0;
+#ifdef TARVOLIN_HEX_SIMD
+    bool good = true;
+    if (stride == 2) {
+        done = DecodeAdjacentPairs(text, count, out, good);
+    } else if (stride == 3 && kHasSsse3) {
+        done = DecodeSpacedPairs(text, count, out, good);
+    }
+    if (!good) {
+        return false;
+    }
+#endif
+    return DecodeHexPairsOneByOne(text + stride * done, stride, count - done, out + done);
+}
+
+} // namespace tarvolin
