@@ -5,13 +5,140 @@
 #include "platform/file_access.h"
 
 #include <algorithm>
+#include <array>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
 namespace tarvolin {
+namespace {
+
+// Reads a file's first `size` bytes in pieces, a few pieces ahead on a thread of its own while the
+// caller handles the piece before, so that reading and decoding share the machine's cores. A
+// file of a few pieces is read on the caller's thread. Reads name their offsets, so the file's
+// position is never shared.
+class ReadAhead {
+  public:
+    struct Piece {
+        std::span<const std::uint8_t> bytes;
+        std::string error; // why the reading stopped early; then bytes is empty
+    };
+
+    ReadAhead(ReadableFile& file, std::uint64_t size) : file_(file), size_(size) {
+        const std::size_t buffers = size > kLogPieceSize * kBuffers ? kBuffers : 1;
+        for (std::size_t i = 0; i < buffers; ++i) {
+            buffers_[i] = std::make_unique_for_overwrite<std::uint8_t[]>(kLogPieceSize);
+        }
+        if (buffers == kBuffers) {
+            free_ = kBuffers;
+            thread_ = std::thread([this] { ReadAll(); });
+        }
+    }
+    ~ReadAhead() {
+        if (thread_.joinable()) {
+            {
+                const std::lock_guard lock(mutex_);
+                stop_ = true;
+            }
+            changed_.notify_all();
+            thread_.join();
+        }
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The next piece; the one handed on before may be overwritten from now on.
+    Piece Next() {
+        if (!thread_.joinable()) {
+            Piece piece;
+            const std::size_t got = ReadPiece(offset_, buffers_[0].get(), piece.error);
+            piece.bytes = {buffers_[0].get(), got};
+            offset_ += got;
+            return piece;
+        }
+        std::unique_lock lock(mutex_);
+        if (handedOn_) {
+            ++free_;
+            changed_.notify_all();
+        }
+        changed_.wait(lock, [this] { return !filled_.empty(); });
+        Piece piece = std::move(filled_.front());
+        filled_.pop_front();
+        handedOn_ = true;
+        return piece;
+    }
+
+  private:
+    static constexpr std::size_t kBuffers = 3;
+
+    // A whole piece (the last one may be shorter), or what came before an error.
+    std::size_t ReadPiece(std::uint64_t offset, std::uint8_t* into, std::string& error) {
+        const auto want =
+            static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, kLogPieceSize));
+        std::size_t got = 0;
+        while (got < want) {
+            const std::ptrdiff_t read = file_.ReadAt(offset + got, into + got, want - got);
+            if (read < 0) {
+                error = "reading stopped early: " + LastSystemError();
+                return 0;
+            }
+            if (read == 0) {
+                error = "it shrank while it was read";
+                return 0;
+            }
+            got += static_cast<std::size_t>(read);
+        }
+        return got;
+    }
+
+    void ReadAll() {
+        std::uint64_t offset = 0;
+        for (std::size_t next = 0; offset < size_; next = (next + 1) % kBuffers) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [this] { return stop_ || free_ > 0; });
+                if (stop_) {
+                    return;
+                }
+                --free_;
+            }
+            Piece piece;
+            const std::size_t got = ReadPiece(offset, buffers_[next].get(), piece.error);
+            piece.bytes = {buffers_[next].get(), got};
+            offset += got;
+            const bool failed = !piece.error.empty();
+            {
+                const std::lock_guard lock(mutex_);
+                filled_.push_back(std::move(piece));
+            }
+            changed_.notify_all();
+            if (failed) {
+                return;
+            }
+        }
+    }
+
+    ReadableFile& file_;
+    const std::uint64_t size_;
+    std::array<std::unique_ptr<std::uint8_t[]>, kBuffers> buffers_;
+    std::uint64_t offset_ = 0; // read on the caller's thread
+    std::thread thread_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Piece> filled_;
+    std::size_t free_ = 0;
+    bool handedOn_ = false;
+    bool stop_ = false;
+};
+
+} // namespace
 
 LogReadResult ReadFileInPieces(const std::string& path,
                                const std::function<void(std::span<const std::uint8_t>)>& piece,
@@ -45,26 +172,19 @@ LogReadResult ReadFileInPieces(const std::string& path,
         opened(kept);
     }
     try {
-        constexpr std::size_t kChunk = kLogPieceSize;
-        std::vector<std::uint8_t> buffer(kChunk);
         const std::uint64_t size = status->size;
-        std::uint64_t left = size;
-        while (left > 0) {
-            const std::ptrdiff_t got = file.Read(
-                buffer.data(), static_cast<std::size_t>(std::min<std::uint64_t>(left, kChunk)));
-            if (got < 0) {
-                result.error = "reading stopped early: " + file.Error();
+        ReadAhead ahead(file, size);
+        std::uint64_t done = 0;
+        while (done < size) {
+            const ReadAhead::Piece next = ahead.Next();
+            if (!next.error.empty()) {
+                result.error = next.error;
                 result.ok = false;
                 break;
             }
-            if (got == 0) {
-                result.error = "it shrank while it was read";
-                result.ok = false;
-                break;
-            }
-            piece({buffer.data(), static_cast<std::size_t>(got)});
-            left -= static_cast<std::uint64_t>(got);
-            if (progress && !progress(size - left, size)) {
+            piece(next.bytes);
+            done += next.bytes.size();
+            if (progress && !progress(done, size)) {
                 result.stopped = true;
                 break;
             }

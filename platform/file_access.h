@@ -32,11 +32,9 @@ class ReadableFile {
     const std::string& Error() const { return error_; }
 
     std::optional<FileStatus> Status();
-    // Reads up to size bytes at the current position: the count read, 0 at the end of the file,
-    // or -1 on an error.
-    std::ptrdiff_t Read(std::uint8_t* into, std::size_t size);
-    // The same at an offset, leaving the current position as it is.
-    std::ptrdiff_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size);
+    // Reads up to size bytes at an offset: the count read, 0 at the end of the file, or -1 on an
+    // error, which LastSystemError then words on the calling thread. Threads may read at once.
+    std::ptrdiff_t ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) const;
 
   private:
     static constexpr std::intptr_t kNoHandle = -1;

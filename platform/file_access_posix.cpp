@@ -38,29 +38,13 @@ std::optional<FileStatus> ReadableFile::Status() {
     return status;
 }
 
-std::ptrdiff_t ReadableFile::Read(std::uint8_t* into, std::size_t size) {
-    for (;;) {
-        const ssize_t got = ::read(static_cast<int>(handle_), into, size);
-        if (got >= 0) {
-            return got;
-        }
-        if (errno != EINTR) {
-            error_ = LastSystemError();
-            return -1;
-        }
-    }
-}
-
-std::ptrdiff_t ReadableFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
+std::ptrdiff_t ReadableFile::ReadAt(std::uint64_t offset, std::uint8_t* into,
+                                    std::size_t size) const {
     for (;;) {
         const ssize_t got =
             ::pread(static_cast<int>(handle_), into, size, static_cast<off_t>(offset));
-        if (got >= 0) {
+        if (got >= 0 || errno != EINTR) {
             return got;
-        }
-        if (errno != EINTR) {
-            error_ = LastSystemError();
-            return -1;
         }
     }
 }

@@ -66,38 +66,16 @@ std::optional<FileStatus> ReadableFile::Status() {
     return status;
 }
 
-std::ptrdiff_t ReadableFile::Read(std::uint8_t* into, std::size_t size) {
-    DWORD got = 0;
-    const auto want = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-    if (!::ReadFile(AsHandle(handle_), into, want, &got, nullptr)) {
-        error_ = LastSystemError();
-        return -1;
-    }
-    return static_cast<std::ptrdiff_t>(got);
-}
-
-std::ptrdiff_t ReadableFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t size) {
-    // A read at an offset moves a synchronous handle's position: it is put back afterwards.
-    LARGE_INTEGER position{};
-    if (!::SetFilePointerEx(AsHandle(handle_), LARGE_INTEGER{}, &position, FILE_CURRENT)) {
-        error_ = LastSystemError();
-        return -1;
-    }
+std::ptrdiff_t ReadableFile::ReadAt(std::uint64_t offset, std::uint8_t* into,
+                                    std::size_t size) const {
+    // The offset goes with the read, so threads never share a position (which it moves).
     OVERLAPPED at{};
     at.Offset = static_cast<DWORD>(offset);
     at.OffsetHigh = static_cast<DWORD>(offset >> 32);
     DWORD got = 0;
     const auto want = static_cast<DWORD>(std::min<std::size_t>(size, DWORD{1} << 30));
-    const bool read = ::ReadFile(AsHandle(handle_), into, want, &got, &at) != 0;
-    const DWORD readError = ::GetLastError();
-    ::SetFilePointerEx(AsHandle(handle_), position, nullptr, FILE_BEGIN);
-    if (!read) {
-        if (readError == ERROR_HANDLE_EOF) {
-            return 0;
-        }
-        ::SetLastError(readError);
-        error_ = LastSystemError();
-        return -1;
+    if (!::ReadFile(AsHandle(handle_), into, want, &got, &at)) {
+        return ::GetLastError() == ERROR_HANDLE_EOF ? 0 : -1;
     }
     return static_cast<std::ptrdiff_t>(got);
 }

@@ -247,25 +247,44 @@ TEST(ReadLog, ReadsEveryFrameOfAFile) {
     EXPECT_EQ(handler.Stats().stampFrames, 1u);
 }
 
-TEST(ReadFileInPieces, AFileThatShrinksWhileItIsReadSaysSo) {
+// A small file is read on the caller's thread, a large one a few pieces ahead on a thread of its
+// own: either way every byte comes once and in order, stopping early stops the reading, and a file
+// that shrinks before its end was read says so and hands on nothing it no longer holds.
+TEST(ReadFileInPieces, EveryByteOnceInOrderAndAShrunkFileSaysSo) {
     testing::TempDir dir;
-    // Two megabytes: the rest is gone once the first piece has been handled.
-    Bytes log;
-    while (log.size() < (std::size_t{2} << 20)) {
-        AppendKissFrame(log, Bytes(1000, 0x41));
+    for (const std::size_t size : {std::size_t{2} << 20, std::size_t{20} << 20}) {
+        SCOPED_TRACE(size);
+        Bytes log(size);
+        for (std::size_t i = 0; i < size; ++i) {
+            log[i] = static_cast<std::uint8_t>(i * 7 + i / 4093);
+        }
+        testing::WriteBytes(dir / "a.kss", log);
+        Bytes read;
+        EXPECT_TRUE(ReadFileInPieces(dir / "a.kss", [&](std::span<const std::uint8_t> piece) {
+                        read.insert(read.end(), piece.begin(), piece.end());
+                    }).ok);
+        EXPECT_TRUE(read == log);
+
+        int pieces = 0;
+        const LogReadResult stopped = ReadFileInPieces(
+            dir / "a.kss", [&](std::span<const std::uint8_t>) { ++pieces; },
+            [](std::uint64_t done, std::uint64_t) { return done < (std::size_t{1} << 20); });
+        EXPECT_TRUE(stopped.stopped);
+        EXPECT_EQ(pieces, 1);
+
+        pieces = 0;
+        const LogReadResult shrunk =
+            ReadFileInPieces(dir / "a.kss", [&](std::span<const std::uint8_t>) {
+                if (pieces++ == 0) {
+                    std::filesystem::resize_file(dir / "a.kss", 0);
+                }
+            });
+        EXPECT_TRUE(shrunk.opened);
+        EXPECT_FALSE(shrunk.ok);
+        EXPECT_EQ(shrunk.error, "it shrank while it was read");
+        // The pieces read ahead before the file shrank, at most.
+        EXPECT_LE(pieces, 4);
     }
-    testing::WriteBytes(dir / "a.kss", log);
-    int pieces = 0;
-    const LogReadResult result =
-        ReadFileInPieces(dir / "a.kss", [&](std::span<const std::uint8_t>) {
-            if (pieces++ == 0) {
-                std::filesystem::resize_file(dir / "a.kss", 0);
-            }
-        });
-    EXPECT_TRUE(result.opened);
-    EXPECT_FALSE(result.ok);
-    EXPECT_EQ(result.error, "it shrank while it was read");
-    EXPECT_EQ(pieces, 1);
 }
 
 TEST(ReadFileInPieces, RefusesWhatItCannotReadAndHandsOnNothing) {
