@@ -64,7 +64,12 @@ std::uint64_t MergeFilter::DefaultFrameHash(std::span<const std::uint8_t> bytes)
 
 MergeFilter::MergeFilter(std::size_t frameMemory, FrameHash frameHash)
     : frameMemory_(frameMemory == 0 ? 1 : frameMemory),
-      frameHash_(frameHash != nullptr ? frameHash : &DefaultFrameHash) {}
+      frameHash_(frameHash != nullptr ? frameHash : &DefaultFrameHash) {
+    // The table's records are known at most once each: room for all of them from the start
+    // spares the maps their growing.
+    slotsByHash_.reserve(kMaxRecords);
+    slotByTime_.reserve(kMaxRecords);
+}
 MergeFilter::MergeFilter(MergeFilter&&) noexcept = default;
 MergeFilter& MergeFilter::operator=(MergeFilter&&) noexcept = default;
 MergeFilter::~MergeFilter() = default;
