@@ -110,21 +110,22 @@ std::optional<std::uint32_t> MergeFilter::AddLog(std::shared_ptr<ReadableFile> l
     return static_cast<std::uint32_t>(logs_.size() - 1);
 }
 
-const std::uint8_t* MergeFilter::CopyBytes(std::span<const std::uint8_t> bytes) {
+std::uint64_t MergeFilter::CopyBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > pieceLeft_) {
         const std::size_t size = std::max(bytes.size(), kBytePieceSize);
         bytePieces_.reserve(bytePieces_.size() + 1);
         bytePieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
-        pieceFree_ = bytePieces_.back().get();
+        pieceUsed_ = 0;
         pieceLeft_ = size;
     }
-    std::uint8_t* kept = pieceFree_;
     if (!bytes.empty()) {
-        std::memcpy(kept, bytes.data(), bytes.size());
+        std::memcpy(bytePieces_.back().get() + pieceUsed_, bytes.data(), bytes.size());
     }
-    pieceFree_ += bytes.size();
+    // The piece's number and the offset in it (a frame, and so a piece's use, is below 4 GiB).
+    const std::uint64_t where = (bytePieces_.size() - 1) << 32 | pieceUsed_;
+    pieceUsed_ += bytes.size();
     pieceLeft_ -= bytes.size();
-    return kept;
+    return where;
 }
 
 bool MergeFilter::LogHolds(std::uint32_t log, std::uint64_t offset,
@@ -178,11 +179,18 @@ bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, 
     if (frame.length != bytes.size()) {
         return false;
     }
-    if (frame.log != kCopied) {
+    if (bytes.empty()) {
+        return true;
+    }
+    const std::uint8_t* copy = nullptr;
+    if (frame.log == kCopied) {
+        copy = bytePieces_[frame.where >> 32].get() + (frame.where & kIndexBits);
+    } else if (frame.log == kRingCopy) {
+        copy = ringBytes_[frame.where].data();
+    } else {
         return LogHolds(frame.log, frame.where, bytes, ahead);
     }
-    return bytes.empty() || std::memcmp(reinterpret_cast<const std::uint8_t*>(frame.where),
-                                        bytes.data(), bytes.size()) == 0;
+    return std::memcmp(copy, bytes.data(), bytes.size()) == 0;
 }
 
 void MergeFilter::InsertSlot(std::size_t index, std::uint64_t hash) {
@@ -288,14 +296,14 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
         frame.where = place->offset + 1; // past the command byte
     } else if (rememberAll) {
         frame.log = kCopied;
-        frame.where = reinterpret_cast<std::uintptr_t>(CopyBytes(bytes));
+        frame.where = CopyBytes(bytes);
     } else {
         if (index >= ringBytes_.size()) {
             ringBytes_.resize(index + 1);
         }
         ringBytes_[index].assign(bytes.begin(), bytes.end());
-        frame.log = kCopied;
-        frame.where = reinterpret_cast<std::uintptr_t>(ringBytes_[index].data());
+        frame.log = kRingCopy;
+        frame.where = index;
     }
     InsertSlot(index, hash);
     return true;

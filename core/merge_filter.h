@@ -80,8 +80,8 @@ class MergeFilter {
     static constexpr std::size_t kLogsKeptOpen = 200;
 
   private:
-    // A remembered frame: its hash, length, and where its bytes are: a pointer to a copy when log
-    // is kCopied, else an offset in that log.
+    // A remembered frame: its hash, length, and where its bytes are: an offset in log, or with
+    // kCopied the number of a piece of copies and the offset in it, with kRingCopy its entry.
     struct StoredFrame {
         std::uint64_t hash = 0;
         std::uint64_t where = 0;
@@ -89,6 +89,7 @@ class MergeFilter {
         std::uint32_t log = 0;
     };
     static constexpr std::uint32_t kCopied = UINT32_MAX;
+    static constexpr std::uint32_t kRingCopy = UINT32_MAX - 1;
     // A piece of a log read back, for comparing the frames in it.
     struct LogWindow {
         std::uint32_t log = kCopied;
@@ -110,7 +111,7 @@ class MergeFilter {
     bool LogHolds(std::uint32_t log, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                   bool ahead);
     std::size_t NewFrameIndex();
-    const std::uint8_t* CopyBytes(std::span<const std::uint8_t> bytes);
+    std::uint64_t CopyBytes(std::span<const std::uint8_t> bytes);
     void InsertSlot(std::size_t index, std::uint64_t hash);
     void PlaceSlot(std::uint64_t slot);
     void EraseSlot(std::size_t index);
@@ -144,7 +145,7 @@ class MergeFilter {
     std::optional<std::size_t> expected_;
     // Copies: without a frame memory in large pieces that never move, with one a copy per entry.
     std::vector<std::unique_ptr<std::uint8_t[]>> bytePieces_;
-    std::uint8_t* pieceFree_ = nullptr;
+    std::size_t pieceUsed_ = 0;
     std::size_t pieceLeft_ = 0;
     std::vector<std::vector<std::uint8_t>> ringBytes_;
     std::vector<std::shared_ptr<ReadableFile>> logs_;

@@ -64,13 +64,12 @@ void WriteSample(TlmRecord& record, const FrameBuffer& b, int sample, std::int32
 } // namespace
 
 CallSigns CallSignsOf(const AddressBytes& address) {
-    constexpr int kSourceInAddress = kSourceCall - kDestinationCall;
+    constexpr auto kLength = static_cast<std::size_t>(kCallLength);
+    constexpr auto kSourceInAddress = static_cast<std::size_t>(kSourceCall - kDestinationCall);
     CallSigns text{};
-    for (int i = 0; i < kCallLength; ++i) {
-        text[static_cast<std::size_t>(i)] =
-            kCallSignCharacters[address[static_cast<std::size_t>(kSourceInAddress + i)]];
-        text[static_cast<std::size_t>(i + kCallLength + 4)] =
-            kCallSignCharacters[address[static_cast<std::size_t>(i)]];
+    for (std::size_t i = 0; i < kLength; ++i) {
+        text[i] = kCallSignCharacters[address[kSourceInAddress + i]];
+        text[i + kLength + 4] = kCallSignCharacters[address[i]];
     }
     text[kCallLength] = ' ';
     text[kCallLength + 1] = '-';
