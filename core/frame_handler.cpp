@@ -24,27 +24,31 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
         ++stats_.stampFrames;
         return;
     }
+    if (merge_ != nullptr) {
+        merge_->Prefetch(content);
+    }
+    // The head is read while the merge filter's memory of such frames is fetched. Unescaping
+    // never lengthens a frame.
+    FrameHead head{content.data(), content.size()};
+    bool decoded = content.size() > kDecodeThreshold;
+    if (decoded && std::memchr(content.data(), kFesc, content.size()) != nullptr) {
+        UnescapeFrameHead(content, buffer_);
+        head = {buffer_.bytes.data() + 1, buffer_.length};
+        decoded = head.length > kDecodeThreshold;
+    }
+    WodSamples samples;
+    const bool wholeOrbitData = decoded && ReadWodSamples(head, samples);
     const bool duplicate = merge_ != nullptr && !merge_->KeepFrame(content, place_);
     if (duplicate) {
         ++stats_.framesMerged;
     } else {
         List(content);
     }
-    // Unescaping never lengthens a frame.
-    if (content.size() <= kDecodeThreshold) {
+    if (!decoded) {
         return;
     }
-    FrameHead head{content.data(), content.size()};
-    if (std::memchr(content.data(), kFesc, content.size()) != nullptr) {
-        UnescapeFrameHead(content, buffer_);
-        head = {buffer_.bytes.data() + 1, buffer_.length};
-        if (head.length <= kDecodeThreshold) {
-            return;
-        }
-    }
     WodDecodeResult result;
-    WodSamples samples;
-    if (ReadWodSamples(head, samples)) {
+    if (wholeOrbitData) {
         const auto count = static_cast<std::uint32_t>(samples.count);
         if (duplicate) {
             // Its twin's samples were stored, merged or dropped already.

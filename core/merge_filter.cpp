@@ -253,6 +253,15 @@ std::size_t MergeFilter::NewFrameIndex() {
     return index;
 }
 
+void MergeFilter::Prefetch(std::span<const std::uint8_t> content) {
+    prefetched_ = content.data();
+    prefetchedSize_ = content.size();
+    prefetchedHash_ = frameHash_(content.empty() ? content : content.subspan(1));
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[Home(Tag(prefetchedHash_), slots_.size())]);
+    }
+}
+
 bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
                             std::optional<FramePlace> place) {
     const auto bytes = content.empty() ? content : content.subspan(1);
@@ -260,7 +269,9 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
     const auto after = [&](std::size_t index) -> std::optional<std::size_t> {
         return rememberAll && index + 1 < frameCount_ ? std::optional(index + 1) : std::nullopt;
     };
-    const std::uint64_t hash = frameHash_(bytes);
+    const bool hashed = content.data() == prefetched_ && content.size() == prefetchedSize_;
+    prefetched_ = nullptr;
+    const std::uint64_t hash = hashed ? prefetchedHash_ : frameHash_(bytes);
     // The frame that followed the last repeat is compared first, without a look-up, and read
     // back ahead when it is in a log.
     if (expected_ && Frame(*expected_).hash == hash && Holds(*expected_, bytes, true)) {

@@ -70,6 +70,9 @@ class MergeFilter {
     // frames remembered). With a place, its bytes are read back from there when needed.
     bool KeepFrame(std::span<const std::uint8_t> content,
                    std::optional<FramePlace> place = std::nullopt);
+    // Starts fetching what KeepFrame will look at for this content, so that other work can be
+    // done meanwhile; KeepFrame of the same content then does not hash it again.
+    void Prefetch(std::span<const std::uint8_t> content);
 
     std::uint64_t RecordsDropped() const { return recordsDropped_; }
     std::uint64_t FramesDropped() const { return framesDropped_; }
@@ -143,6 +146,10 @@ class MergeFilter {
     // The frame after the last one repeated (logs that repeat frames mostly repeat them in the
     // same order), or none.
     std::optional<std::size_t> expected_;
+    // The hash of the content last prefetched.
+    const std::uint8_t* prefetched_ = nullptr;
+    std::size_t prefetchedSize_ = 0;
+    std::uint64_t prefetchedHash_ = 0;
     // Copies: without a frame memory in large pieces that never move, with one a copy per entry.
     std::vector<std::unique_ptr<std::uint8_t[]>> bytePieces_;
     std::size_t pieceUsed_ = 0;
