@@ -38,39 +38,37 @@ std::uint64_t RoundedHundredths(double value) {
 
 } // namespace
 
-void AppendValueText(std::string& out, double value, char decimalSeparator) {
+char* PutValueText(char* at, double value, char decimalSeparator) {
     if (!std::isfinite(value)) {
-        return;
+        return at;
     }
     if (std::fabs(value) < kIntegerPathLimit) {
-        // The CSV writes nine values a record: formed from whole hundredths, this is several
-        // times quicker than to_chars with a precision.
+        // Formed from whole hundredths: several times quicker than to_chars with a precision.
         const std::uint64_t hundredths = RoundedHundredths(value);
-        char buffer[24];
-        char* at = buffer;
         if (std::signbit(value)) {
             *at++ = '-'; // also for values that round to zero, as to_chars writes them
         }
-        at = std::to_chars(at, buffer + sizeof buffer, hundredths / 100).ptr;
+        at = std::to_chars(at, at + kMaxValueText, hundredths / 100).ptr;
         const auto cents = static_cast<unsigned>(hundredths % 100);
         at[0] = decimalSeparator;
         at[1] = static_cast<char>('0' + cents / 10);
         at[2] = static_cast<char>('0' + cents % 10);
-        out.append(buffer, at + 3);
-        return;
+        return at + 3;
     }
     // to_chars never looks at the C locale, unlike printf, so the separator is ours to set.
-    // The largest double takes 309 digits before the point.
-    char buffer[320];
-    const auto result =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    const auto result = std::to_chars(at, at + kMaxValueText, value, std::chars_format::fixed, 2);
     if (result.ec != std::errc{}) {
-        return;
+        return at;
     }
-    if (char* point = static_cast<char*>(std::memchr(buffer, '.', result.ptr - buffer))) {
+    if (char* point = static_cast<char*>(std::memchr(at, '.', result.ptr - at))) {
         *point = decimalSeparator;
     }
-    out.append(buffer, result.ptr);
+    return result.ptr;
+}
+
+void AppendValueText(std::string& out, double value, char decimalSeparator) {
+    char text[kMaxValueText];
+    out.append(text, PutValueText(text, value, decimalSeparator));
 }
 
 std::string ValueText(double value, char decimalSeparator) {
