@@ -100,7 +100,7 @@ ExportOutcome StreamedExportFile::Finish(std::span<const FileId> logsRead) {
     return Written(path_);
 }
 
-StreamedHexFile::StreamedHexFile(std::string logPath)
+StreamedHexFile::StreamedHexFile(const std::string& logPath)
     : file_(logPath.empty() ? nullptr
                             : std::make_unique<StreamedExportFile>(HexPathFor(logPath), logPath)),
       lines_([this](std::string_view piece) { return file_ != nullptr && file_->Write(piece); }) {}

@@ -58,7 +58,7 @@ class StreamedExportFile {
 class StreamedHexFile {
   public:
     // logPath: the log read last, which names the file.
-    explicit StreamedHexFile(std::string logPath);
+    explicit StreamedHexFile(const std::string& logPath);
     ~StreamedHexFile();
     StreamedHexFile(const StreamedHexFile&) = delete;
     StreamedHexFile& operator=(const StreamedHexFile&) = delete;
