@@ -105,27 +105,6 @@ bool WriteRangeFile(const RangeRead& range, const ToolOutput& output, const std:
     return output.Report(outcome);
 }
 
-bool WriteRangeCsv(const RangeRead& range, const ToolOutput& output, char separator) {
-    return WriteRangeFile(range, output, CsvPathFor(range.logPath),
-                          [&](AtomicFileWriter& writer, std::string& error) {
-                              std::string text = CsvHeaderLine() + "\r\n";
-                              bool written = true;
-                              const bool read = ReadRange(
-                                  range.store, range.query,
-                                  [&](const TlmRecord& record, std::string_view) {
-                                      AppendCsvRecordLine(text, record, separator);
-                                      text.append("\r\n");
-                                      if (text.size() >= kOutputPiece) {
-                                          written = writer.Write(text);
-                                          text.clear();
-                                      }
-                                      return written;
-                                  },
-                                  error);
-                              return read && written && writer.Write(text);
-                          });
-}
-
 bool WriteRangeHex(const RangeRead& range, const ToolOutput& output) {
     return WriteRangeFile(range, output, HexPathFor(range.logPath),
                           [&](AtomicFileWriter& writer, std::string& error) {
@@ -202,10 +181,25 @@ int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, con
     std::string lines;
     std::string sourceJson;
     std::string lastSource;
+    // The CSV file is formed in the same pass, and named only once everything else went well.
+    std::optional<StreamedExportFile> csv;
+    std::string csvText;
+    if (options.csv) {
+        csv.emplace(CsvPathFor(range.logPath), range.logPath);
+        csvText = CsvHeaderLine() + "\r\n";
+    }
     const bool read = ReadRange(
         store, query,
         [&](const TlmRecord& record, std::string_view source) {
             ++records;
+            if (csv) {
+                AppendCsvRecordLine(csvText, record, separator);
+                csvText.append("\r\n");
+                if (csvText.size() >= kOutputPiece) {
+                    csv->Write(csvText); // a failure is said when the file is finished
+                    csvText.clear();
+                }
+            }
             span = span ? std::pair{span->first, record.time} : std::pair{record.time, record.time};
             if (options.tlmRecord && records == *options.tlmRecord) {
                 tlmRecord = record;
@@ -259,8 +253,9 @@ int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, con
         return 2;
     }
     bool ok = true;
-    if (options.csv) {
-        ok = WriteRangeCsv(range, output, separator) && ok;
+    if (csv) {
+        csv->Write(csvText);
+        ok = output.Report(csv->Finish(range.archiveFiles)) && ok;
     }
     if (options.hex) {
         ok = WriteRangeHex(range, output) && ok;

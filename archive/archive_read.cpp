@@ -3,6 +3,7 @@
 #include "core/kiss_bytes.h"
 
 #include <map>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -64,16 +65,20 @@ bool ReadRange(ArchiveStore& store, const FrameQuery& query,
             if (!go) {
                 return false;
             }
+            std::optional<std::size_t> source; // looked up once a sample of the frame is kept
             for (auto& [key, record] : decoded) {
                 if (key.time < query.from || key.time > query.to) {
                     continue;
                 }
                 const auto [it, added] = window.try_emplace(key);
                 if (added || frame.id < it->second.frameId) {
+                    if (!source) {
+                        source = sources.Index(frame.source);
+                    }
                     it->second.record = record;
                     it->second.record.receivedMs = frame.receivedMs;
                     it->second.frameId = frame.id;
-                    it->second.source = sources.Index(frame.source);
+                    it->second.source = *source;
                 }
             }
             return true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace tarvolin {
@@ -8,7 +9,13 @@ namespace tarvolin {
 // before the separator, no thousands separator, a leading "-" when negative.
 std::string ValueText(double value, char decimalSeparator);
 
-// The same text appended to out, without a temporary string (the CSV writer's hot path).
+// The same text appended to out, without a temporary string.
 void AppendValueText(std::string& out, double value, char decimalSeparator);
+
+// The most characters a value's text takes: a sign, 309 digits, the separator and two decimals.
+inline constexpr std::size_t kMaxValueText = 320;
+// The same text written at `at`, which has room for kMaxValueText characters; returns its end
+// (the CSV writer's hot path: a record's values formed in one piece).
+char* PutValueText(char* at, double value, char decimalSeparator);
 
 } // namespace tarvolin

@@ -17,12 +17,16 @@ std::string CsvHeaderLine() {
 void AppendCsvRecordLine(std::string& out, const TlmRecord& record, char decimalSeparator) {
     AppendRecordTimeText(out, record.time);
     out.push_back(';');
+    // The values are formed in one piece and appended at once.
+    char values[kChannelCount * (kMaxValueText + 1)];
+    char* at = values;
     for (const auto& value : record.values) {
         if (value) {
-            AppendValueText(out, *value, decimalSeparator);
+            at = PutValueText(at, *value, decimalSeparator);
         }
-        out.push_back(';');
+        *at++ = ';';
     }
+    out.append(values, at);
 }
 
 std::string CsvFileText(const RecordTable& table, char decimalSeparator) {

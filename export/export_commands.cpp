@@ -86,26 +86,33 @@ ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& l
     });
 }
 
-StreamedHexFile::StreamedHexFile(std::string logPath)
-    : logPath_(std::move(logPath)), path_(logPath_.empty() ? std::string{} : HexPathFor(logPath_)),
-      writer_(path_.empty() ? nullptr : std::make_unique<AtomicFileWriter>(path_)),
-      lines_(
-          [this](std::string_view piece) { return writer_ != nullptr && writer_->Write(piece); }) {}
+StreamedExportFile::StreamedExportFile(std::string path, std::string logPath)
+    : path_(std::move(path)), logPath_(std::move(logPath)), writer_(std::in_place, path_) {}
 
-StreamedHexFile::~StreamedHexFile() = default;
-
-ExportOutcome StreamedHexFile::Finish(std::span<const FileId> logsRead) {
-    if (logPath_.empty()) {
-        return NoInputFile();
-    }
+ExportOutcome StreamedExportFile::Finish(std::span<const FileId> logsRead) {
     if (auto refused = Refused(path_, logPath_, logsRead)) {
         writer_.reset(); // the new file goes, unnamed
         return *refused;
     }
-    if (!lines_.Flush() || !writer_->Commit()) {
+    if (!writer_->Commit()) {
         return NotWritten(path_, writer_->Error());
     }
     return Written(path_);
+}
+
+StreamedHexFile::StreamedHexFile(const std::string& logPath)
+    : file_(logPath.empty() ? nullptr
+                            : std::make_unique<StreamedExportFile>(HexPathFor(logPath), logPath)),
+      lines_([this](std::string_view piece) { return file_ != nullptr && file_->Write(piece); }) {}
+
+StreamedHexFile::~StreamedHexFile() = default;
+
+ExportOutcome StreamedHexFile::Finish(std::span<const FileId> logsRead) {
+    if (file_ == nullptr) {
+        return NoInputFile();
+    }
+    lines_.Flush(); // a piece that could not be written leaves the file unfinished
+    return file_->Finish(logsRead);
 }
 
 } // namespace tarvolin

@@ -10,6 +10,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -34,13 +35,30 @@ ExportOutcome WriteTlmFile(const RecordTexts& valueTexts, const std::string& log
 ExportOutcome WriteHexFile(const FrameLineList& frameLines, const std::string& logPath,
                            std::span<const FileId> logsRead);
 
+// An export written while its content is formed: each piece goes to the new file (unnamed until
+// it is complete), so no content needs to be kept. Finish names it as WriteExportFile would have,
+// with the same checks and texts (once); a file never finished is dropped.
+class StreamedExportFile {
+  public:
+    StreamedExportFile(std::string path, std::string logPath);
+
+    // False once a piece could not be written; Finish then says why.
+    bool Write(std::string_view piece) { return writer_ && writer_->Write(piece); }
+    ExportOutcome Finish(std::span<const FileId> logsRead);
+
+  private:
+    std::string path_;
+    std::string logPath_;
+    std::optional<AtomicFileWriter> writer_; // none once refused
+};
+
 // The HEX file of a load, written while its logs are read: each frame's line goes to the new
 // file (unnamed until it is complete) as the frame is listed, so no frame needs to be kept.
 // Finish names it as WriteHexFile would have, with the same checks and texts, or drops it.
 class StreamedHexFile {
   public:
     // logPath: the log read last, which names the file.
-    explicit StreamedHexFile(std::string logPath);
+    explicit StreamedHexFile(const std::string& logPath);
     ~StreamedHexFile();
     StreamedHexFile(const StreamedHexFile&) = delete;
     StreamedHexFile& operator=(const StreamedHexFile&) = delete;
@@ -49,9 +67,7 @@ class StreamedHexFile {
     ExportOutcome Finish(std::span<const FileId> logsRead);
 
   private:
-    std::string logPath_;
-    std::string path_;
-    std::unique_ptr<AtomicFileWriter> writer_;
+    std::unique_ptr<StreamedExportFile> file_; // none without a log
     FrameLineWriter lines_;
 };
 

@@ -231,13 +231,15 @@ TEST(ArchiveTool, RefusesWhatIsNoArchiveAndBadUsage) {
          "--station needs a call sign"},
         {{"--archive", "m.db", "--merge", "a.kss"}, 2, "--merge does not go with --archive"},
         {{"--station", "QR5TV", "a.kss"}, 2, "--station goes with --archive"},
-        {{"--archive", "m.db", "--tlm", "2"}, 2, "--tlm 2: the range holds 0 records"},
+        {{"--archive", "m.db", "--csv", "--tlm", "2"}, 2, "--tlm 2: the range holds 0 records"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(dir, c.args);
         EXPECT_EQ(run.exitCode, c.exitCode) << c.message << run.err;
         EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
     }
+    // A refused run writes none of its outputs.
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
 }
 
 } // namespace

@@ -3,9 +3,12 @@
 #include "core/time_text.h"
 #include "core/value_text.h"
 
+#include <charconv>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
 #include <memory>
+#include <random>
 #include <stdexcept>
 
 namespace tarvolin {
@@ -123,6 +126,56 @@ TEST(ValueText, TwoDecimalsWithTheGivenSeparator) {
     for (const auto& [value, point, comma] : cases) {
         EXPECT_EQ(ValueText(value, '.'), point);
         EXPECT_EQ(ValueText(value, ','), comma);
+    }
+}
+
+// Every value reads as printf("%.2f") would write it: rounded from the double's exact binary
+// value, a tie to the even neighbour, the sign kept when it rounds to zero.
+TEST(ValueText, RoundsTheExactBinaryValueAsPrintfDoes) {
+    const std::pair<double, const char*> cases[] = {
+        {0.125, "0.12"}, // an exact tie goes to the even neighbour
+        {0.375, "0.38"},
+        {2.675, "2.67"}, // 2.67499999...
+        {1.005, "1.00"},
+        {0.005, "0.01"}, // 0.00500000000000000010...
+        {0.49999999999999994, "0.50"},
+        {-0.001, "-0.00"},
+        {-0.0, "-0.00"},
+        {5e-324, "0.00"},
+        {0.0049999999999999, "0.00"},
+        {999.995, "1000.00"}, // 999.99500000000000455...
+        {-2470.5882352941, "-2470.59"},
+        {999999999999999.875, "999999999999999.88"},
+        {1e15, "1000000000000000.00"},
+        {-1e20, "-100000000000000000000.00"},
+    };
+    for (const auto& [value, text] : cases) {
+        EXPECT_EQ(ValueText(value, '.'), text) << value;
+    }
+    for (const double value :
+         {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity(),
+          std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_EQ(ValueText(value, '.'), "");
+    }
+    // Every channel's values as the decoder forms them, and random doubles of every size.
+    const auto reference = [](double value) {
+        char text[400];
+        return std::string(
+            text, std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 2).ptr);
+    };
+    for (int byte = 0; byte < 256; ++byte) {
+        for (const double value : {byte / 125.0 + 2, 1000 * (byte / 34.0 - 2.5),
+                                   1000 * (byte / 40.0), byte * 0.25 - 15}) {
+            ASSERT_EQ(ValueText(value, '.'), reference(value)) << byte;
+        }
+    }
+    std::mt19937_64 random(7);
+    for (int i = 0; i < 200000; ++i) {
+        const double magnitude = std::ldexp(1.0, static_cast<int>(random() % 120) - 70);
+        const double value = std::uniform_real_distribution<double>(-magnitude, magnitude)(random);
+        ASSERT_EQ(ValueText(value, '.'), reference(value)) << value;
+        const double hundredths = std::round(value * 100) / 100; // near the ties
+        ASSERT_EQ(ValueText(hundredths + 0.005, '.'), reference(hundredths + 0.005)) << value;
     }
 }
 
