@@ -2,7 +2,6 @@
 
 #include "core/hex_pairs.h"
 
-#include <array>
 #include <chrono>
 #include <optional>
 
@@ -11,22 +10,9 @@ namespace {
 
 constexpr std::string_view kTimeForm = "dddd-dd-dd dd:dd:dd|"; // d: a decimal digit
 
-constexpr int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 bool AllHex(std::string_view text) {
     for (const char c : text) {
-        if (HexValue(c) < 0) {
+        if (HexDigitValue(c) < 0) {
             return false;
         }
     }
@@ -81,7 +67,7 @@ bool FitsHexForm(std::string_view line, bool whole) {
         return false;
     }
     for (std::size_t i = 0; i < line.size(); ++i) {
-        const bool fits = i % 3 == 2 ? line[i] == ' ' : HexValue(line[i]) >= 0;
+        const bool fits = i % 3 == 2 ? line[i] == ' ' : HexDigitValue(line[i]) >= 0;
         if (!fits) {
             return false;
         }

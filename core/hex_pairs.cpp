@@ -10,25 +10,12 @@
 namespace tarvolin {
 namespace {
 
-constexpr int HexValue(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
 // For each character its value as a hex digit, or kNotHex.
 constexpr std::uint8_t kNotHex = 0x10;
 constexpr std::array<std::uint8_t, 256> MakeHexValues() {
     std::array<std::uint8_t, 256> values{};
     for (std::size_t c = 0; c < values.size(); ++c) {
-        const int value = HexValue(static_cast<char>(c));
+        const int value = HexDigitValue(static_cast<char>(c));
         values[c] = value < 0 ? kNotHex : static_cast<std::uint8_t>(value);
     }
     return values;
