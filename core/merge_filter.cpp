@@ -64,24 +64,74 @@ std::uint64_t MergeFilter::DefaultFrameHash(std::span<const std::uint8_t> bytes)
 
 MergeFilter::MergeFilter(std::size_t frameMemory, FrameHash frameHash)
     : frameMemory_(frameMemory == 0 ? 1 : frameMemory),
-      frameHash_(frameHash != nullptr ? frameHash : &DefaultFrameHash) {
-    // The table's records are known at most once each: room for all of them from the start
-    // spares the maps their growing.
-    slotsByHash_.reserve(kMaxRecords);
-    slotByTime_.reserve(kMaxRecords);
-}
+      frameHash_(frameHash != nullptr ? frameHash : &DefaultFrameHash) {}
 MergeFilter::MergeFilter(MergeFilter&&) noexcept = default;
 MergeFilter& MergeFilter::operator=(MergeFilter&&) noexcept = default;
 MergeFilter::~MergeFilter() = default;
+
+namespace {
+
+// Linear probing over entries whose upper half is the key (or a part of a hash) and whose home is
+// its top bits; 0 is an empty entry.
+std::size_t EntryHome(std::uint64_t key, const std::vector<std::uint64_t>& entries) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >>
+                                    (64 - std::countr_zero(entries.size())));
+}
+
+void PlaceEntry(std::vector<std::uint64_t>& entries, std::uint64_t entry) {
+    const std::size_t mask = entries.size() - 1;
+    std::size_t at = EntryHome(entry >> 32, entries);
+    while (entries[at] != 0) {
+        at = (at + 1) & mask;
+    }
+    entries[at] = entry;
+}
+
+void AddEntry(std::vector<std::uint64_t>& entries, std::size_t& inUse, std::uint64_t entry) {
+    if (4 * (inUse + 1) > 3 * entries.size()) {
+        std::vector<std::uint64_t> old(std::max<std::size_t>(256, 2 * entries.size()));
+        old.swap(entries);
+        for (const std::uint64_t kept : old) {
+            if (kept != 0) {
+                PlaceEntry(entries, kept);
+            }
+        }
+    }
+    PlaceEntry(entries, entry);
+    ++inUse;
+}
+
+std::uint64_t TimeKey(std::int32_t time) {
+    return static_cast<std::uint32_t>(time);
+}
+
+} // namespace
+
+bool MergeFilter::KeepsTime(std::int32_t time) const {
+    if (timesKept_.empty()) {
+        return false;
+    }
+    const std::size_t mask = timesKept_.size() - 1;
+    for (std::size_t at = EntryHome(TimeKey(time), timesKept_); timesKept_[at] != 0;
+         at = (at + 1) & mask) {
+        if (timesKept_[at] >> 32 == TimeKey(time)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const RecordTable& table) {
     if (HoldsRecord(record, table)) {
         ++recordsDropped_;
         return false;
     }
-    slotsByHash_.emplace(RecordHash(record), slot);
-    if (!slotByTime_.emplace(record.time, slot).second) {
+    AddEntry(recordsKept_, recordsInUse_,
+             (RecordHash(record) >> 32) << 32 | (static_cast<std::uint32_t>(slot) + 1ull));
+    if (MayHoldTime(record.time) && KeepsTime(record.time)) {
         ++conflicts_;
+    } else {
+        AddEntry(timesKept_, timesInUse_, TimeKey(record.time) << 32 | 1);
     }
     const std::size_t bit = TimeBit(record.time);
     timeBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
@@ -92,13 +142,20 @@ bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const R
 
 bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table) const {
     // Most samples are new: no record of their time, and no need to hash their values.
-    if (!MayHoldTime(record.time) || !slotByTime_.contains(record.time)) {
+    if (!MayHoldTime(record.time) || !KeepsTime(record.time)) {
         return false;
     }
-    const auto [first, last] = slotsByHash_.equal_range(RecordHash(record));
-    return std::any_of(first, last, [&](const auto& entry) {
-        return SameSample(table.Slot(entry.second), record);
-    });
+    const std::uint64_t tag = RecordHash(record) >> 32;
+    const std::size_t mask = recordsKept_.size() - 1;
+    for (std::size_t at = EntryHome(tag, recordsKept_); recordsKept_[at] != 0;
+         at = (at + 1) & mask) {
+        if (recordsKept_[at] >> 32 == tag &&
+            SameSample(table.Slot(static_cast<std::int32_t>((recordsKept_[at] & kIndexBits) - 1)),
+                       record)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::optional<std::uint32_t> MergeFilter::AddLog(std::shared_ptr<ReadableFile> log) {
@@ -253,7 +310,34 @@ std::size_t MergeFilter::NewFrameIndex() {
     return index;
 }
 
+const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
+    if (frame.log == kCopied) {
+        return bytePieces_[frame.where >> 32].get() + (frame.where & kIndexBits);
+    }
+    if (frame.log == kRingCopy) {
+        return ringBytes_[frame.where].data();
+    }
+    for (LogWindow& window : windows_) {
+        if (window.log == frame.log && window.start <= frame.where &&
+            frame.where + frame.length <= window.start + window.length) {
+            window.lastUse = ++windowUses_;
+            return window.bytes.get() + (frame.where - window.start);
+        }
+    }
+    return nullptr;
+}
+
 void MergeFilter::Prefetch(std::span<const std::uint8_t> content) {
+    prefetched_ = nullptr;
+    // A repeat that KeepFrame compares first, when its twin's bytes are at hand, needs no hash.
+    for (const std::optional<std::size_t>& candidate : {expected_, alsoExpected_}) {
+        if (candidate) {
+            const StoredFrame& frame = Frame(*candidate);
+            if (frame.length + std::size_t{1} == content.size() && BytesAtHand(frame) != nullptr) {
+                return;
+            }
+        }
+    }
     prefetched_ = content.data();
     prefetchedSize_ = content.size();
     prefetchedHash_ = frameHash_(content.empty() ? content : content.subspan(1));
@@ -271,14 +355,39 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
     };
     const bool hashed = content.data() == prefetched_ && content.size() == prefetchedSize_;
     prefetched_ = nullptr;
-    const std::uint64_t hash = hashed ? prefetchedHash_ : frameHash_(bytes);
-    // The frame that followed the last repeat is compared first, without a look-up, and read
-    // back ahead when it is in a log.
-    if (expected_ && Frame(*expected_).hash == hash && Holds(*expected_, bytes, true)) {
-        expected_ = after(*expected_);
-        ++framesDropped_;
-        return false;
+    std::optional<std::uint64_t> knownHash;
+    if (hashed) {
+        knownHash = prefetchedHash_;
     }
+    const auto hashOf = [&] {
+        if (!knownHash) {
+            knownHash = frameHash_(bytes);
+        }
+        return *knownHash;
+    };
+    // The frames that followed the last repeats are compared first, without a look-up: straight
+    // from memory when their twins' bytes are at hand, else after the hash, read back ahead.
+    for (std::optional<std::size_t>* const candidate : {&expected_, &alsoExpected_}) {
+        if (!*candidate) {
+            continue;
+        }
+        const StoredFrame& frame = Frame(**candidate);
+        if (frame.length != bytes.size()) {
+            continue;
+        }
+        const std::uint8_t* const twin = BytesAtHand(frame);
+        if (twin != nullptr ? bytes.empty() || std::memcmp(twin, bytes.data(), bytes.size()) == 0
+                            : frame.hash == hashOf() && Holds(**candidate, bytes, true)) {
+            const std::size_t index = **candidate;
+            if (candidate == &alsoExpected_) {
+                alsoExpected_ = expected_;
+            }
+            expected_ = after(index);
+            ++framesDropped_;
+            return false;
+        }
+    }
+    const std::uint64_t hash = hashOf();
     if (!slots_.empty()) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t at = Home(Tag(hash), slots_.size()); slots_[at] != 0;
@@ -288,13 +397,16 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
             }
             const std::size_t index = (slots_[at] & kIndexBits) - 1;
             if (Frame(index).hash == hash && Holds(index, bytes, false)) {
-                expected_ = after(index);
+                // A repeat met out of order (a frame repeated within a log, say) leaves the run
+                // it broke expected too.
+                (expected_ ? alsoExpected_ : expected_) = after(index);
                 ++framesDropped_;
                 return false;
             }
         }
     }
     expected_.reset();
+    alsoExpected_.reset();
     if (bytes.size() > UINT32_MAX || (rememberAll && frameCount_ >= kMostFrames)) {
         return true; // beyond what an entry can say: listed, never remembered
     }

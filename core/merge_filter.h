@@ -8,7 +8,6 @@
 #include <memory>
 #include <optional>
 #include <span>
-#include <unordered_map>
 #include <vector>
 
 namespace tarvolin {
@@ -110,6 +109,8 @@ class MergeFilter {
         return framePieces_[index >> kFramePieceLog2][index & (kFramePieceSize - 1)];
     }
     // ahead: the frame is one of a run repeated in order, so what follows it is read with it.
+    // The frame's bytes when they are in memory: copied, or in a piece of its log read back.
+    const std::uint8_t* BytesAtHand(const StoredFrame& frame);
     bool Holds(std::size_t index, std::span<const std::uint8_t> bytes, bool ahead);
     bool LogHolds(std::uint32_t log, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                   bool ahead);
@@ -119,10 +120,17 @@ class MergeFilter {
     void PlaceSlot(std::uint64_t slot);
     void EraseSlot(std::size_t index);
     void GrowSlots();
+    bool KeepsTime(std::int32_t time) const;
 
-    std::unordered_multimap<std::uint64_t, std::int32_t> slotsByHash_;
-    std::unordered_map<std::int32_t, std::int32_t> slotByTime_;
-    // One bit for each time of slotByTime_ (and others that share its bit), so that most new
+    // Open addressing with linear probing, entries never removed, 0 for empty. timesKept_ holds
+    // each time of a record kept (in the upper half); recordsKept_ the upper half of a kept
+    // record's hash and its table slot plus one, so that a record is found by its values without
+    // a look at the records of the same time.
+    std::vector<std::uint64_t> timesKept_;
+    std::size_t timesInUse_ = 0;
+    std::vector<std::uint64_t> recordsKept_;
+    std::size_t recordsInUse_ = 0;
+    // One bit for each time of timesKept_ (and others that share its bit), so that most new
     // samples need no look-up: 2^22 bits for at most 50,000 times.
     static constexpr int kTimeBitsLog2 = 22;
     std::vector<std::uint64_t> timeBits_ =
@@ -144,8 +152,9 @@ class MergeFilter {
     std::vector<std::uint64_t> slots_;
     std::size_t slotsInUse_ = 0;
     // The frame after the last one repeated (logs that repeat frames mostly repeat them in the
-    // same order), or none.
+    // same order), or none; and after the one repeated before, when that came out of order.
     std::optional<std::size_t> expected_;
+    std::optional<std::size_t> alsoExpected_;
     // The hash of the content last prefetched.
     const std::uint8_t* prefetched_ = nullptr;
     std::size_t prefetchedSize_ = 0;

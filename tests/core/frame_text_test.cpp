@@ -14,6 +14,9 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+#include <set>
+
 namespace tarvolin {
 namespace {
 
@@ -362,6 +365,60 @@ TEST(MergeDuplicates, FramesKeptInTheirLogsAreComparedThere) {
     EXPECT_TRUE(shrunk.KeepFrame(a, MergeFilter::FramePlace{0, 1}));
     std::filesystem::resize_file(dir / "b.kss", 10);
     EXPECT_TRUE(shrunk.KeepFrame(a));
+}
+
+// Logs that repeat frames in runs, with gaps, out of order and within themselves: the filter
+// keeps exactly the frames not met before, whichever way it compares them (read back from a log,
+// from a piece read ahead, or from a copy), also when many frames share one hash.
+TEST(MergeDuplicates, RunsGapsAndRepeatsWithinALogKeepExactlyTheNewFrames) {
+    std::mt19937 random(7);
+    std::vector<Bytes> pool;
+    for (int n = 0; n < 60; ++n) {
+        // Long frames are compared in their logs, short ones from copies; no byte needs escaping.
+        Bytes content(n % 3 == 0 ? 20 : 300, 0x20);
+        content[0] = 0x00;
+        content[n % 2 == 0 ? 1 + n % 5 : content.size() - 1] = static_cast<std::uint8_t>(n);
+        pool.push_back(content);
+    }
+    std::vector<std::vector<std::size_t>> logs(4);
+    for (std::vector<std::size_t>& log : logs) {
+        std::size_t next = random() % pool.size();
+        while (log.size() < 400) {
+            const unsigned roll = random() % 10;
+            next = roll == 0 ? random() % pool.size() : roll == 1 ? next + 3 : next + 1;
+            log.push_back(next % pool.size());
+        }
+    }
+    testing::TempDir dir;
+    const auto weakHash = [](std::span<const std::uint8_t> bytes) -> std::uint64_t {
+        return bytes.size() + (bytes.empty() ? 0 : bytes[0] % 2);
+    };
+    for (const MergeFilter::FrameHash hash : {&MergeFilter::DefaultFrameHash, +weakHash}) {
+        SCOPED_TRACE(hash == &MergeFilter::DefaultFrameHash ? "default hash" : "weak hash");
+        MergeFilter filter(MergeFilter::kRememberAllFrames, hash);
+        std::set<Bytes> met;
+        for (std::size_t l = 0; l < logs.size(); ++l) {
+            Bytes log;
+            std::vector<std::uint64_t> offsets;
+            for (const std::size_t frame : logs[l]) {
+                offsets.push_back(log.size() + 1);
+                AppendKissFrame(log, pool[frame]);
+            }
+            const std::string path = dir / ("log" + std::to_string(l) + ".kss");
+            testing::WriteBytes(path, log);
+            const auto number = filter.AddLog(std::make_shared<ReadableFile>(path));
+            ASSERT_TRUE(number);
+            for (std::size_t i = 0; i < logs[l].size(); ++i) {
+                Bytes content = pool[logs[l][i]];
+                const bool isNew = met.insert(content).second;
+                content[0] = static_cast<std::uint8_t>(0x10 * l); // the port does not count
+                ASSERT_EQ(filter.KeepFrame(content, MergeFilter::FramePlace{*number, offsets[i]}),
+                          isNew)
+                    << "log " << l << ", frame " << i;
+            }
+        }
+        EXPECT_EQ(filter.FramesRemembered(), met.size());
+    }
 }
 
 // Past the logs a filter keeps open, frames are copied: the same frame in every one of more logs
