@@ -8,6 +8,12 @@
 #include <cstring>
 
 namespace tarvolin {
+namespace {
+
+// How many frames ahead the merge filter is asked to fetch a frame's place.
+constexpr std::size_t kFramesFetchedAhead = 8;
+
+} // namespace
 
 void FrameHandler::operator()(std::span<const std::uint8_t> content) {
     if (!dataFrame_ && !receivedFrame_ && records_.NextFreeSlot() == nullptr) {
@@ -20,18 +26,26 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
 void FrameHandler::Count(std::span<const std::uint8_t> content) {
     // Reception times go nowhere now: no record is stored and no sink takes them.
     nextReceived_.reset();
+    const bool hashed = merge_ != nullptr && scanned_.Known() && scanned_.Hashed();
+    if (hashed) {
+        // Where a frame a few ahead will be looked for is fetched now. Stamps pass here too, and
+        // a stretch between frames lies between each two, so every frame's turn comes.
+        merge_->PrefetchPlace(scanned_.HashAhead(kFramesFetchedAhead * 2));
+    }
     if (!content.empty() && content[0] == kStampCommand) {
         ++stats_.stampFrames;
         return;
     }
     if (merge_ != nullptr) {
-        merge_->Prefetch(content);
+        merge_->Prefetch(content, hashed ? std::optional(scanned_.Hash()) : std::nullopt);
     }
     // The head is read while the merge filter's memory of such frames is fetched. Unescaping
     // never lengthens a frame.
     FrameHead head{content.data(), content.size()};
     bool decoded = content.size() > kDecodeThreshold;
-    if (decoded && std::memchr(content.data(), kFesc, content.size()) != nullptr) {
+    if (decoded &&
+        (scanned_.Known() ? scanned_.Escaped()
+                          : std::memchr(content.data(), kFesc, content.size()) != nullptr)) {
         UnescapeFrameHead(content, buffer_);
         head = {buffer_.bytes.data() + 1, buffer_.length};
         decoded = head.length > kDecodeThreshold;
@@ -68,6 +82,13 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
         result.wholeOrbitData = true;
     }
     AddDecoded(result, head);
+}
+
+bool FrameHandler::KeepFrame(std::span<const std::uint8_t> content) {
+    if (scanned_.Known() && scanned_.Hashed()) {
+        merge_->Prefetch(content, scanned_.Hash());
+    }
+    return merge_->KeepFrame(content, place_);
 }
 
 void FrameHandler::List(std::span<const std::uint8_t> content) {
@@ -108,7 +129,7 @@ void FrameHandler::Handle(std::span<const std::uint8_t> content,
     bool duplicate = false;
     if (stamp) {
         ++stats_.stampFrames;
-    } else if (merge_ != nullptr && !merge_->KeepFrame(content, place_)) {
+    } else if (merge_ != nullptr && !KeepFrame(content)) {
         ++stats_.framesMerged;
         duplicate = true;
     } else {

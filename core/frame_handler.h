@@ -4,6 +4,7 @@
 #include "core/frame_line_list.h"
 #include "core/log_stats.h"
 #include "core/merge_filter.h"
+#include "core/piece_scan.h"
 #include "core/record_table.h"
 #include "core/wod_decoder.h"
 
@@ -33,14 +34,21 @@ class FrameHandler {
 
     void operator()(std::span<const std::uint8_t> content);
     // The same for a frame of the log opened last, whose content starts at offset in it: a
-    // merge filter then reads it back from there instead of keeping a copy.
-    void FrameAt(std::uint64_t offset, std::span<const std::uint8_t> content) {
+    // merge filter then reads it back from there instead of keeping a copy. What a scan of its
+    // piece found spares looking at it again.
+    void FrameAt(std::uint64_t offset, std::span<const std::uint8_t> content,
+                 ScannedFrame scanned = {}) {
         if (logNumber_) {
             place_ = MergeFilter::FramePlace{*logNumber_, offset};
         }
+        scanned_ = scanned;
         (*this)(content);
         place_.reset();
+        scanned_ = {};
     }
+    // The hash with which a scan of a piece should hash its frames, or none when no frame's hash
+    // is needed.
+    PieceScan::Hash FrameHash() const { return merge_ != nullptr ? merge_->Hash() : nullptr; }
     // The log whose frames come next, kept open by a merge filter while it lives.
     void LogOpened(const std::shared_ptr<ReadableFile>& file) {
         logNumber_ = merge_ != nullptr ? merge_->AddLog(file) : std::nullopt;
@@ -86,6 +94,8 @@ class FrameHandler {
     // listed and its samples counted, read where it stands when it holds no escape.
     void Count(std::span<const std::uint8_t> content);
     void List(std::span<const std::uint8_t> content);
+    // Whether the merge filter keeps the frame, told its hash when a scan found it.
+    bool KeepFrame(std::span<const std::uint8_t> content);
     void AddDecoded(const WodDecodeResult& result, const FrameHead& frame);
 
     FrameBuffer& buffer_;
@@ -100,6 +110,7 @@ class FrameHandler {
     mutable LogStats stats_;
     std::optional<std::uint32_t> logNumber_;
     std::optional<MergeFilter::FramePlace> place_;
+    ScannedFrame scanned_;
     AddressBytes lastAddress_{};
     mutable bool addressUnread_ = false;
     std::vector<std::uint8_t> escaped_; // kept from frame to frame

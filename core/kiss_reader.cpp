@@ -2,18 +2,43 @@
 
 #include "core/kiss_bytes.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace tarvolin {
 namespace {
 
-const std::uint8_t* FindFend(const std::uint8_t* begin, const std::uint8_t* end) {
-    return static_cast<const std::uint8_t*>(std::memchr(begin, kFend, end - begin));
-}
+constexpr std::size_t kFendsFetchedAhead = 12;
 
 } // namespace
 
-void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
+const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const std::uint8_t* end) {
+    if (scan_ != nullptr) {
+        const auto at = static_cast<std::size_t>(from - pieceStart_);
+        while (nextFend_ < scan_->fends.size() && scan_->fends[nextFend_] < at) {
+            ++nextFend_;
+        }
+        if (nextFend_ < scan_->fends.size()) {
+            // The piece was read on another core: the heads of the frames a few ahead are
+            // fetched now, as reading it through would have done.
+            if (nextFend_ + kFendsFetchedAhead < scan_->fends.size()) {
+                __builtin_prefetch(pieceStart_ + scan_->fends[nextFend_ + kFendsFetchedAhead]);
+                __builtin_prefetch(pieceStart_ + scan_->fends[nextFend_ + kFendsFetchedAhead] + 64);
+            }
+            return pieceStart_ + scan_->fends[nextFend_];
+        }
+        if (scan_->covered >= static_cast<std::size_t>(end - pieceStart_)) {
+            return nullptr;
+        }
+        from = std::max(from, pieceStart_ + scan_->covered);
+    }
+    return static_cast<const std::uint8_t*>(std::memchr(from, kFend, end - from));
+}
+
+void KissStreamReader::Feed(std::span<const std::uint8_t> bytes, const PieceScan* scan) {
+    scan_ = scan;
+    pieceStart_ = bytes.data();
+    nextFend_ = 0;
     const std::uint8_t* p = bytes.data();
     const std::uint8_t* const end = p + bytes.size();
     while (p < end) {
@@ -59,7 +84,14 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
                 break;
             }
             if (pending_.empty()) {
+                // Its opening FEND is the one noted before its closing one, when both were.
+                scanned_ = scan_ != nullptr && nextFend_ > 0 && nextFend_ < scan_->fends.size() &&
+                                   pieceStart_ + scan_->fends[nextFend_] == fend &&
+                                   pieceStart_ + scan_->fends[nextFend_ - 1] + 1 == p
+                               ? ScannedFrame{scan_, nextFend_ - 1}
+                               : ScannedFrame{};
                 sink_({p, fend});
+                scanned_ = {};
             } else {
                 pending_.insert(pending_.end(), p, fend);
                 sink_(pending_);
@@ -72,6 +104,7 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes) {
         }
     }
     fedBefore_ += bytes.size();
+    scan_ = nullptr;
 }
 
 void KissStreamReader::Finish() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/piece_scan.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,7 +25,8 @@ class KissStreamReader {
     explicit KissStreamReader(FrameSink sink, std::size_t maxFrameLength = SIZE_MAX)
         : sink_(std::move(sink)), maxFrameLength_(maxFrameLength) {}
 
-    void Feed(std::span<const std::uint8_t> bytes);
+    // With a scan of the piece, its FENDs are taken from there instead of being looked for.
+    void Feed(std::span<const std::uint8_t> bytes, const PieceScan* scan = nullptr);
     // The end of the input: a frame still open (no closing FEND) is handed on as it stands.
     void Finish();
     // The input broke off: a frame still open is dropped, and the next byte starts afresh.
@@ -35,9 +38,14 @@ class KissStreamReader {
     // Where the content of the frame being handed on starts in the stream (the byte after its
     // opening FEND), counted from the first byte fed.
     std::uint64_t FrameOffset() const { return frameStart_; }
+    // The stretch of the piece's scan that holds the frame being handed on, when it lies wholly
+    // in a scanned piece.
+    ScannedFrame FrameScanned() const { return scanned_; }
 
   private:
     enum class Mode { BetweenFrames, StrayStretch, InFrame, OversizedFrame };
+
+    const std::uint8_t* FindFend(const std::uint8_t* from, const std::uint8_t* end);
 
     FrameSink sink_;
     std::size_t maxFrameLength_;
@@ -47,6 +55,11 @@ class KissStreamReader {
     std::uint64_t oversizedFrames_ = 0;
     std::uint64_t fedBefore_ = 0; // bytes of the pieces before the one being fed
     std::uint64_t frameStart_ = 0;
+    // The scan of the piece being fed, its first byte, and the first of its FENDs not passed yet.
+    const PieceScan* scan_ = nullptr;
+    const std::uint8_t* pieceStart_ = nullptr;
+    std::size_t nextFend_ = 0;
+    ScannedFrame scanned_;
 };
 
 } // namespace tarvolin

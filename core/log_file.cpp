@@ -1,6 +1,7 @@
 #include "core/log_file.h"
 
 #include "core/kiss_reader.h"
+#include "core/piece_scan.h"
 
 #include "platform/file_access.h"
 
@@ -28,10 +29,13 @@ class ReadAhead {
   public:
     struct Piece {
         std::span<const std::uint8_t> bytes;
-        std::string error; // why the reading stopped early; then bytes is empty
+        std::string error;               // why the reading stopped early; then bytes is empty
+        const PieceScan* scan = nullptr; // when scanning
     };
 
-    ReadAhead(ReadableFile& file, std::uint64_t size) : file_(file), size_(size) {
+    // With `scan`, each piece is scanned for KISS frames, hashing them with `hash` when given.
+    ReadAhead(ReadableFile& file, std::uint64_t size, bool scan, PieceScan::Hash hash)
+        : file_(file), size_(size), scanning_(scan), hash_(hash) {
         const std::size_t buffers = size > kLogPieceSize * kBuffers ? kBuffers : 1;
         for (std::size_t i = 0; i < buffers; ++i) {
             buffers_[i] = std::make_unique_for_overwrite<std::uint8_t[]>(kLogPieceSize);
@@ -57,10 +61,8 @@ class ReadAhead {
     // The next piece; the one handed on before may be overwritten from now on.
     Piece Next() {
         if (!thread_.joinable()) {
-            Piece piece;
-            const std::size_t got = ReadPiece(offset_, buffers_[0].get(), piece.error);
-            piece.bytes = {buffers_[0].get(), got};
-            offset_ += got;
+            Piece piece = ReadPiece(offset_, 0);
+            offset_ += piece.bytes.size();
             return piece;
         }
         std::unique_lock lock(mutex_);
@@ -78,24 +80,36 @@ class ReadAhead {
   private:
     static constexpr std::size_t kBuffers = 3;
 
-    // A whole piece (the last one may be shorter), or what came before an error.
-    std::size_t ReadPiece(std::uint64_t offset, std::uint8_t* into, std::string& error) {
+    // A whole piece into buffer `buffer` (the last one may be shorter), scanned when asked, or
+    // an error.
+    Piece ReadPiece(std::uint64_t offset, std::size_t buffer) {
+        Piece piece;
+        std::uint8_t* const into = buffers_[buffer].get();
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, kLogPieceSize));
         std::size_t got = 0;
         while (got < want) {
             const std::ptrdiff_t read = file_.ReadAt(offset + got, into + got, want - got);
             if (read < 0) {
-                error = "reading stopped early: " + LastSystemError();
-                return 0;
+                piece.error = "reading stopped early: " + LastSystemError();
+                return piece;
             }
             if (read == 0) {
-                error = "it shrank while it was read";
-                return 0;
+                piece.error = "it shrank while it was read";
+                return piece;
             }
             got += static_cast<std::size_t>(read);
         }
-        return got;
+        piece.bytes = {into, got};
+        if (scanning_) {
+            try {
+                ScanPiece(piece.bytes, hash_, scans_[buffer]);
+                piece.scan = &scans_[buffer];
+            } catch (const std::bad_alloc&) {
+                // Unscanned, the piece's frames are looked for where they are handled.
+            }
+        }
+        return piece;
     }
 
     void ReadAll() {
@@ -109,10 +123,8 @@ class ReadAhead {
                 }
                 --free_;
             }
-            Piece piece;
-            const std::size_t got = ReadPiece(offset, buffers_[next].get(), piece.error);
-            piece.bytes = {buffers_[next].get(), got};
-            offset += got;
+            Piece piece = ReadPiece(offset, next);
+            offset += piece.bytes.size();
             const bool failed = !piece.error.empty();
             {
                 const std::lock_guard lock(mutex_);
@@ -127,7 +139,10 @@ class ReadAhead {
 
     ReadableFile& file_;
     const std::uint64_t size_;
+    const bool scanning_;
+    const PieceScan::Hash hash_;
     std::array<std::unique_ptr<std::uint8_t[]>, kBuffers> buffers_;
+    std::array<PieceScan, kBuffers> scans_;
     std::uint64_t offset_ = 0; // read on the caller's thread
     std::thread thread_;
     std::mutex mutex_;
@@ -140,9 +155,15 @@ class ReadAhead {
 
 } // namespace
 
-LogReadResult ReadFileInPieces(const std::string& path,
-                               const std::function<void(std::span<const std::uint8_t>)>& piece,
-                               const ReadProgress& progress, const OpenedFile& opened) {
+namespace {
+
+// A piece with the scan of it made on the reading thread, when one was asked for.
+using ScannedPiece =
+    std::function<void(std::span<const std::uint8_t> bytes, const PieceScan* scan)>;
+
+LogReadResult ReadPieces(const std::string& path, const ScannedPiece& piece, bool scan,
+                         PieceScan::Hash hash, const ReadProgress& progress,
+                         const OpenedFile& opened) {
     LogReadResult result;
     // Opened without waiting, so a FIFO or a device cannot stall the reader before its type is
     // known; only regular files are read, and they never wait.
@@ -173,7 +194,7 @@ LogReadResult ReadFileInPieces(const std::string& path,
     }
     try {
         const std::uint64_t size = status->size;
-        ReadAhead ahead(file, size);
+        ReadAhead ahead(file, size, scan, hash);
         std::uint64_t done = 0;
         while (done < size) {
             const ReadAhead::Piece next = ahead.Next();
@@ -182,7 +203,7 @@ LogReadResult ReadFileInPieces(const std::string& path,
                 result.ok = false;
                 break;
             }
-            piece(next.bytes);
+            piece(next.bytes, next.scan);
             done += next.bytes.size();
             if (progress && !progress(done, size)) {
                 result.stopped = true;
@@ -195,6 +216,16 @@ LogReadResult ReadFileInPieces(const std::string& path,
         result.ok = false;
     }
     return result;
+}
+
+} // namespace
+
+LogReadResult ReadFileInPieces(const std::string& path,
+                               const std::function<void(std::span<const std::uint8_t>)>& piece,
+                               const ReadProgress& progress, const OpenedFile& opened) {
+    return ReadPieces(
+        path, [&piece](std::span<const std::uint8_t> bytes, const PieceScan*) { piece(bytes); },
+        false, nullptr, progress, opened);
 }
 
 namespace {
@@ -282,9 +313,13 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
     std::optional<KissStreamReader> kiss;
     std::optional<TextFrameReader> text;
     bool textAsKiss = false;
-    LogReadResult result = ReadFileInPieces(
+    // Merging needs each frame's hash: the pieces are scanned on the reading thread, which
+    // hashes them there. Without it, looking for FENDs on the handling thread measures faster:
+    // the bytes pass through its cache on the way.
+    const PieceScan::Hash hash = handler.FrameHash();
+    LogReadResult result = ReadPieces(
         path,
-        [&](std::span<const std::uint8_t> piece) {
+        [&](std::span<const std::uint8_t> piece, const PieceScan* scan) {
             if (!format) {
                 const std::string_view start(reinterpret_cast<const char*>(piece.data()),
                                              piece.size());
@@ -293,19 +328,19 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                 textAsKiss = shape.textReadAsKiss;
                 if (*format == LogFormat::Kiss) {
                     kiss.emplace([&handler, &kiss](std::span<const std::uint8_t> content) {
-                        handler.FrameAt(kiss->FrameOffset(), content);
+                        handler.FrameAt(kiss->FrameOffset(), content, kiss->FrameScanned());
                     });
                 } else {
                     text.emplace(*format, handler);
                 }
             }
             if (kiss) {
-                kiss->Feed(piece);
+                kiss->Feed(piece, scan);
             } else {
                 text->Feed(piece);
             }
         },
-        progress,
+        hash != nullptr, hash, progress,
         [&handler](const std::shared_ptr<ReadableFile>& file) { handler.LogOpened(file); });
     try {
         if (result.stopped) {

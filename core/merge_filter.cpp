@@ -327,7 +327,14 @@ const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
     return nullptr;
 }
 
-void MergeFilter::Prefetch(std::span<const std::uint8_t> content) {
+void MergeFilter::PrefetchPlace(std::uint64_t hash) const {
+    if (!slots_.empty()) {
+        __builtin_prefetch(&slots_[Home(Tag(hash), slots_.size())]);
+    }
+}
+
+void MergeFilter::Prefetch(std::span<const std::uint8_t> content,
+                           std::optional<std::uint64_t> hash) {
     prefetched_ = nullptr;
     // A repeat that KeepFrame compares first, when its twin's bytes are at hand, needs no hash.
     for (const std::optional<std::size_t>& candidate : {expected_, alsoExpected_}) {
@@ -340,10 +347,8 @@ void MergeFilter::Prefetch(std::span<const std::uint8_t> content) {
     }
     prefetched_ = content.data();
     prefetchedSize_ = content.size();
-    prefetchedHash_ = frameHash_(content.empty() ? content : content.subspan(1));
-    if (!slots_.empty()) {
-        __builtin_prefetch(&slots_[Home(Tag(prefetchedHash_), slots_.size())]);
-    }
+    prefetchedHash_ = hash ? *hash : frameHash_(content.empty() ? content : content.subspan(1));
+    PrefetchPlace(prefetchedHash_);
 }
 
 bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,

@@ -70,8 +70,13 @@ class MergeFilter {
     bool KeepFrame(std::span<const std::uint8_t> content,
                    std::optional<FramePlace> place = std::nullopt);
     // Starts fetching what KeepFrame will look at for this content, so that other work can be
-    // done meanwhile; KeepFrame of the same content then does not hash it again.
-    void Prefetch(std::span<const std::uint8_t> content);
+    // done meanwhile; KeepFrame of the same content then does not hash it again. Its hash, when
+    // known already, is not computed either.
+    void Prefetch(std::span<const std::uint8_t> content,
+                  std::optional<std::uint64_t> hash = std::nullopt);
+    // Starts fetching where a frame of this hash, met soon, will be looked for.
+    void PrefetchPlace(std::uint64_t hash) const;
+    FrameHash Hash() const { return frameHash_; }
 
     std::uint64_t RecordsDropped() const { return recordsDropped_; }
     std::uint64_t FramesDropped() const { return framesDropped_; }

@@ -6,7 +6,10 @@
 
 #include "test_support.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <sys/stat.h>
 
 #include <gtest/gtest.h>
@@ -231,6 +234,73 @@ TEST(KissReader, StampFrameOfDecodableLengthIsNeitherListedNorDecoded) {
     const ReadOutcome out = Read(KissFrame(content));
     EXPECT_TRUE(out.lines.empty());
     EXPECT_EQ(out.records, 0);
+}
+
+// A scan of each piece, made where the piece was read, hands on the same frames at the same
+// offsets as looking for FENDs where they are handled, whatever the pieces' sizes: frames across
+// pieces, stray bytes, frames sharing a FEND, empty frames and pieces with more FENDs than a scan
+// notes. A frame the scan covers is told rightly whether it holds a FESC, and its hash.
+TEST(KissReader, ScannedPiecesGiveTheSameFramesAsLookingForFends) {
+    std::mt19937 random(11);
+    Bytes stream;
+    for (int n = 0; n < 3000; ++n) {
+        Bytes content(random() % 40, 0);
+        for (std::uint8_t& byte : content) {
+            const unsigned roll = random() % 20;
+            byte = roll == 0 ? kFend : roll == 1 ? kFesc : static_cast<std::uint8_t>(random());
+        }
+        if (random() % 8 == 0) {
+            stream.insert(stream.end(), {0x41, 0x42}); // stray bytes
+        }
+        if (random() % 8 == 0 && !stream.empty() && stream.back() == kFend) {
+            stream.pop_back(); // the next frame shares the last one's FEND
+        }
+        AppendKissFrame(stream, content);
+    }
+    stream.insert(stream.end(), PieceScan::kMostFends + 500, kFend); // beyond what a scan notes
+    AppendKissFrame(stream, Bytes{0x00, kFesc, 0xDC, 0x33});
+
+    const auto hash = [](std::span<const std::uint8_t> bytes) -> std::uint64_t {
+        std::uint64_t h = bytes.size();
+        for (const std::uint8_t byte : bytes) {
+            h = h * 131 + byte;
+        }
+        return h;
+    };
+    struct Frame {
+        std::uint64_t offset;
+        Bytes content;
+        bool operator==(const Frame&) const = default;
+    };
+    const auto read = [&](bool scanned, std::size_t pieceSize) {
+        std::vector<Frame> frames;
+        std::optional<KissStreamReader> reader;
+        reader.emplace([&](std::span<const std::uint8_t> content) {
+            frames.push_back({reader->FrameOffset(), Bytes(content.begin(), content.end())});
+            const ScannedFrame frame = reader->FrameScanned();
+            if (frame.Known()) {
+                EXPECT_EQ(frame.Escaped(),
+                          std::find(content.begin(), content.end(), kFesc) != content.end());
+                EXPECT_EQ(frame.Hash(), hash(content.empty() ? content : content.subspan(1)));
+            }
+        });
+        PieceScan scan;
+        for (std::size_t at = 0; at < stream.size(); at += pieceSize) {
+            const std::span piece(stream.data() + at, std::min(pieceSize, stream.size() - at));
+            if (scanned) {
+                ScanPiece(piece, +hash, scan);
+            }
+            reader->Feed(piece, scanned ? &scan : nullptr);
+        }
+        reader->Finish();
+        return frames;
+    };
+    const std::vector<Frame> expected = read(false, stream.size());
+    ASSERT_GT(expected.size(), 2900u);
+    for (const std::size_t pieceSize : {std::size_t{7}, std::size_t{1000}, stream.size()}) {
+        SCOPED_TRACE(pieceSize);
+        EXPECT_EQ(read(true, pieceSize), expected);
+    }
 }
 
 TEST(ReadLog, ReadsEveryFrameOfAFile) {
