@@ -328,7 +328,8 @@ const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
 }
 
 void MergeFilter::PrefetchPlace(std::uint64_t hash) const {
-    if (!slots_.empty()) {
+    // Within a run of repeats the frames to come are most likely compared without a look-up.
+    if (!slots_.empty() && !expected_) {
         __builtin_prefetch(&slots_[Home(Tag(hash), slots_.size())]);
     }
 }
