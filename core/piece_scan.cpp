@@ -17,9 +17,9 @@ namespace {
 class Finder {
   public:
     Finder(PieceScan& scan, std::vector<std::uint32_t>& fescs)
-        : scan_(scan), fescs_(fescs), fends_(scan.fends.data()) {}
+        : fescs_(fescs), fends_(scan.fends.data()) {}
 
-    // False once no more FENDs can be noted: the scan ends at `at`.
+    // False once no more FENDs can be noted: the scan ends at the first one left out.
     bool Fends(std::size_t base, std::uint32_t mask) {
         for (; mask != 0; mask &= mask - 1) {
             if (count_ == PieceScan::kMostFends) {
@@ -41,7 +41,6 @@ class Finder {
     std::size_t Covered(std::size_t size) const { return covered_ == 0 ? size : covered_; }
 
   private:
-    PieceScan& scan_;
     std::vector<std::uint32_t>& fescs_;
     std::uint32_t* fends_;
     std::size_t count_ = 0;
