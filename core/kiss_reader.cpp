@@ -15,9 +15,12 @@ constexpr std::size_t kFendsFetchedAhead = 12;
 const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const std::uint8_t* end) {
     if (scan_ != nullptr) {
         const auto at = static_cast<std::size_t>(from - pieceStart_);
-        while (nextFend_ < scan_->fends.size() && scan_->fends[nextFend_] < at) {
-            ++nextFend_;
+        const std::size_t noted = scan_->fends.size();
+        std::size_t next = nextFend_;
+        while (next < noted && scan_->fends[next] < at) {
+            ++next;
         }
+        nextFend_ = next;
         if (nextFend_ < scan_->fends.size()) {
             // The piece was read on another core: the heads of the frames a few ahead are
             // fetched now, as reading it through would have done.

@@ -353,7 +353,7 @@ void MergeFilter::Prefetch(std::span<const std::uint8_t> content,
 }
 
 bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
-                            std::optional<FramePlace> place) {
+                            const std::optional<FramePlace>& place) {
     const auto bytes = content.empty() ? content : content.subspan(1);
     const bool rememberAll = frameMemory_ == kRememberAllFrames;
     const auto after = [&](std::size_t index) -> std::optional<std::size_t> {

@@ -68,7 +68,7 @@ class MergeFilter {
     // Whether a frame with this (still escaped) content has not been listed before (among the
     // frames remembered). With a place, its bytes are read back from there when needed.
     bool KeepFrame(std::span<const std::uint8_t> content,
-                   std::optional<FramePlace> place = std::nullopt);
+                   const std::optional<FramePlace>& place = std::nullopt);
     // Starts fetching what KeepFrame will look at for this content, so that other work can be
     // done meanwhile; KeepFrame of the same content then does not hash it again. Its hash, when
     // known already, is not computed either.

@@ -5,22 +5,23 @@
 #include <algorithm>
 #include <bit>
 
-#ifdef __SSE2__
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#elif defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
 namespace tarvolin {
 namespace {
 
-// Notes the offsets of the FENDs (up to kMostFends) and of the FESCs before the last FEND noted;
-// returns how far FENDs were noted.
+// Notes the offsets of the FENDs (up to kMostFends) and of the FESCs before the first FEND left
+// out.
 class Finder {
   public:
-    Finder(PieceScan& scan, std::vector<std::uint32_t>& fescs)
-        : fescs_(fescs), fends_(scan.fends.data()) {}
+    explicit Finder(PieceScan& scan) : scan_(scan), fends_(scan.found.data()) {}
 
     // False once no more FENDs can be noted: the scan ends at the first one left out.
-    bool Fends(std::size_t base, std::uint32_t mask) {
+    bool Fends(std::size_t base, std::uint64_t mask) {
         for (; mask != 0; mask &= mask - 1) {
             if (count_ == PieceScan::kMostFends) {
                 covered_ = base + static_cast<std::size_t>(std::countr_zero(mask));
@@ -31,25 +32,66 @@ class Finder {
         }
         return true;
     }
-    void Fescs(std::size_t base, std::uint32_t mask) {
+    void Fescs(std::size_t base, std::uint64_t mask) {
         for (; mask != 0; mask &= mask - 1) {
-            fescs_.push_back(static_cast<std::uint32_t>(base) +
-                             static_cast<std::uint32_t>(std::countr_zero(mask)));
+            scan_.fescs.push_back(static_cast<std::uint32_t>(base) +
+                                  static_cast<std::uint32_t>(std::countr_zero(mask)));
         }
     }
     std::size_t Count() const { return count_; }
     std::size_t Covered(std::size_t size) const { return covered_ == 0 ? size : covered_; }
 
   private:
-    std::vector<std::uint32_t>& fescs_;
+    PieceScan& scan_;
     std::uint32_t* fends_;
     std::size_t count_ = 0;
     std::size_t covered_ = 0;
 };
 
-// Whole blocks of 32 bytes, two masks at a time; the rest byte by byte.
-void FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
+#if defined(__x86_64__) && defined(__GNUC__)
+#define TARVOLIN_SCAN_AVX2 1
+[[gnu::target("avx2")]] std::uint64_t Matches64(__m256i low, __m256i high, __m256i byte) {
+    return static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, byte))) |
+           std::uint64_t{
+               static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, byte)))}
+               << 32;
+}
+
+// The same as the SSE2 blocks below, 64 bytes a step.
+[[gnu::target("avx2")]] bool FindInBlocksAvx2(std::span<const std::uint8_t> piece, std::size_t& at,
+                                              Finder& finder) {
+    const __m256i fend = _mm256_set1_epi8(static_cast<char>(kFend));
+    const __m256i fesc = _mm256_set1_epi8(static_cast<char>(kFesc));
+    for (; at + 64 <= piece.size(); at += 64) {
+        const auto* block = reinterpret_cast<const __m256i*>(piece.data() + at);
+        const __m256i low = _mm256_loadu_si256(block);
+        const __m256i high = _mm256_loadu_si256(block + 1);
+        const std::uint64_t fescs = Matches64(low, high, fesc);
+        if (fescs != 0) {
+            finder.Fescs(at, fescs);
+        }
+        if (!finder.Fends(at, Matches64(low, high, fend))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
+// Whole blocks of 32 bytes, two masks at a time; the rest byte by byte. False when the FENDs
+// noted ran out.
+bool FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
     std::size_t at = 0;
+#ifdef TARVOLIN_SCAN_AVX2
+    if (kHasAvx2 && !FindInBlocksAvx2(piece, at, finder)) {
+        return false;
+    }
+#endif
 #ifdef __SSE2__
     const __m128i fend = _mm_set1_epi8(static_cast<char>(kFend));
     const __m128i fesc = _mm_set1_epi8(static_cast<char>(kFesc));
@@ -57,17 +99,17 @@ void FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
         const auto* block = reinterpret_cast<const __m128i*>(piece.data() + at);
         const __m128i low = _mm_loadu_si128(block);
         const __m128i high = _mm_loadu_si128(block + 1);
-        const auto fends =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, fend))) |
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, fend))) << 16;
-        const auto fescs =
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, fesc))) |
-            static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, fesc))) << 16;
+        const auto mask = [](__m128i matches) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(matches));
+        };
+        const std::uint32_t fescs =
+            mask(_mm_cmpeq_epi8(low, fesc)) | mask(_mm_cmpeq_epi8(high, fesc)) << 16;
         if (fescs != 0) {
             finder.Fescs(at, fescs);
         }
-        if (!finder.Fends(at, fends)) {
-            return;
+        if (!finder.Fends(at, mask(_mm_cmpeq_epi8(low, fend)) | mask(_mm_cmpeq_epi8(high, fend))
+                                                                    << 16)) {
+            return false;
         }
     }
 #endif
@@ -75,19 +117,21 @@ void FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
         if (piece[at] == kFesc) {
             finder.Fescs(at, 1);
         } else if (piece[at] == kFend && !finder.Fends(at, 1)) {
-            return;
+            return false;
         }
     }
+    return true;
 }
 
 } // namespace
 
 void ScanPiece(std::span<const std::uint8_t> piece, PieceScan::Hash hash, PieceScan& scan) {
-    scan.fends.resize(PieceScan::kMostFends);
+    scan.found.resize(PieceScan::kMostFends); // once: it keeps its size
     scan.fescs.clear();
-    Finder finder(scan, scan.fescs);
+    Finder finder(scan);
     FindFendsAndEscapes(piece, finder);
-    scan.fends.resize(finder.Count());
+    scan.fends.assign(scan.found.begin(),
+                      scan.found.begin() + static_cast<std::ptrdiff_t>(finder.Count()));
     scan.covered = finder.Covered(piece.size());
     const std::size_t stretches = scan.fends.empty() ? 0 : scan.fends.size() - 1;
     scan.escaped.assign(stretches, 0);

@@ -21,6 +21,7 @@ struct PieceScan {
     std::vector<std::uint8_t> escaped;
     std::vector<std::uint64_t> hashes; // empty when no hash was asked for
     std::vector<std::uint32_t> fescs;  // offsets of the FESCs
+    std::vector<std::uint32_t> found;  // room for the FENDs while they are looked for
     // Every FEND before this offset is in fends (the piece's size, unless kMostFends ran out).
     std::size_t covered = 0;
 };
