@@ -26,8 +26,8 @@ void FrameHandler::operator()(std::span<const std::uint8_t> content) {
 void FrameHandler::Count(std::span<const std::uint8_t> content) {
     // Reception times go nowhere now: no record is stored and no sink takes them.
     nextReceived_.reset();
-    const bool hashed = merge_ != nullptr && scanned_.Known() && scanned_.Hashed();
-    if (hashed) {
+    const std::optional<std::uint64_t> hash = scanned_.Hash();
+    if (merge_ != nullptr && hash) {
         // Where a frame a few ahead will be looked for is fetched now. Stamps pass here too, and
         // a stretch between frames lies between each two, so every frame's turn comes.
         merge_->PrefetchPlace(scanned_.HashAhead(kFramesFetchedAhead * 2));
@@ -37,7 +37,7 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
         return;
     }
     if (merge_ != nullptr) {
-        merge_->Prefetch(content, hashed ? std::optional(scanned_.Hash()) : std::nullopt);
+        merge_->Prefetch(content, hash);
     }
     // The head is read while the merge filter's memory of such frames is fetched. Unescaping
     // never lengthens a frame.
@@ -85,8 +85,8 @@ void FrameHandler::Count(std::span<const std::uint8_t> content) {
 }
 
 bool FrameHandler::KeepFrame(std::span<const std::uint8_t> content) {
-    if (scanned_.Known() && scanned_.Hashed()) {
-        merge_->Prefetch(content, scanned_.Hash());
+    if (const std::optional<std::uint64_t> hash = scanned_.Hash()) {
+        merge_->Prefetch(content, hash);
     }
     return merge_->KeepFrame(content, place_);
 }

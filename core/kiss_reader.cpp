@@ -21,14 +21,16 @@ const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const s
             ++next;
         }
         nextFend_ = next;
-        if (nextFend_ < scan_->fends.size()) {
-            // The piece was read on another core: the heads of the frames a few ahead are
-            // fetched now, as reading it through would have done.
-            if (nextFend_ + kFendsFetchedAhead < scan_->fends.size()) {
-                __builtin_prefetch(pieceStart_ + scan_->fends[nextFend_ + kFendsFetchedAhead]);
-                __builtin_prefetch(pieceStart_ + scan_->fends[nextFend_ + kFendsFetchedAhead] + 64);
+        if (next < noted) {
+            // A piece read ahead was read on another core: the heads of the frames a few ahead
+            // are fetched now, as looking through the bytes would have done.
+            if (next + kFendsFetchedAhead < noted) {
+                const std::uint8_t* const head =
+                    pieceStart_ + scan_->fends[next + kFendsFetchedAhead];
+                __builtin_prefetch(head);
+                __builtin_prefetch(head + 64);
             }
-            return pieceStart_ + scan_->fends[nextFend_];
+            return pieceStart_ + scan_->fends[next];
         }
         if (scan_->covered >= static_cast<std::size_t>(end - pieceStart_)) {
             return nullptr;

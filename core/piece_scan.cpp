@@ -32,6 +32,13 @@ class Finder {
         }
         return true;
     }
+    // One block from `base`: the bits of its FESCs and of its FENDs. False as Fends.
+    bool Block(std::size_t base, std::uint64_t fescs, std::uint64_t fends) {
+        if (fescs != 0) {
+            Fescs(base, fescs);
+        }
+        return Fends(base, fends);
+    }
     void Fescs(std::size_t base, std::uint64_t mask) {
         for (; mask != 0; mask &= mask - 1) {
             scan_.fescs.push_back(static_cast<std::uint32_t>(base) +
@@ -66,11 +73,7 @@ class Finder {
         const auto* block = reinterpret_cast<const __m256i*>(piece.data() + at);
         const __m256i low = _mm256_loadu_si256(block);
         const __m256i high = _mm256_loadu_si256(block + 1);
-        const std::uint64_t fescs = Matches64(low, high, fesc);
-        if (fescs != 0) {
-            finder.Fescs(at, fescs);
-        }
-        if (!finder.Fends(at, Matches64(low, high, fend))) {
+        if (!finder.Block(at, Matches64(low, high, fesc), Matches64(low, high, fend))) {
             return false;
         }
     }
@@ -99,16 +102,11 @@ bool FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
         const auto* block = reinterpret_cast<const __m128i*>(piece.data() + at);
         const __m128i low = _mm_loadu_si128(block);
         const __m128i high = _mm_loadu_si128(block + 1);
-        const auto mask = [](__m128i matches) {
-            return static_cast<std::uint32_t>(_mm_movemask_epi8(matches));
+        const auto matches = [&](__m128i byte) {
+            return static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(low, byte))) |
+                   static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(high, byte))) << 16;
         };
-        const std::uint32_t fescs =
-            mask(_mm_cmpeq_epi8(low, fesc)) | mask(_mm_cmpeq_epi8(high, fesc)) << 16;
-        if (fescs != 0) {
-            finder.Fescs(at, fescs);
-        }
-        if (!finder.Fends(at, mask(_mm_cmpeq_epi8(low, fend)) | mask(_mm_cmpeq_epi8(high, fend))
-                                                                    << 16)) {
+        if (!finder.Block(at, matches(fesc), matches(fend))) {
             return false;
         }
     }

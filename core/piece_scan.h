@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -35,8 +36,11 @@ struct ScannedFrame {
 
     bool Known() const { return scan != nullptr; }
     bool Escaped() const { return scan->escaped[stretch] != 0; }
-    bool Hashed() const { return stretch < scan->hashes.size(); }
-    std::uint64_t Hash() const { return scan->hashes[stretch]; }
+    // Its hash, when the scan hashed its stretches.
+    std::optional<std::uint64_t> Hash() const {
+        return Known() && stretch < scan->hashes.size() ? std::optional(scan->hashes[stretch])
+                                                        : std::nullopt;
+    }
     // The hash of the stretch `ahead` stretches on, for fetching what it needs early; 0 past the
     // piece's end.
     std::uint64_t HashAhead(std::size_t ahead) const {
