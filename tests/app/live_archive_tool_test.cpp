@@ -11,10 +11,6 @@ namespace {
 using testing::Bytes;
 using namespace std::chrono_literals;
 
-std::string Target(const testing::KissTestServer& server) {
-    return "127.0.0.1:" + std::to_string(server.Port());
-}
-
 Bytes SampleLog() {
     samples::SampleLogOptions options;
     options.wodFrames = 4;
@@ -27,7 +23,7 @@ TEST(LiveArchiveTool, AddsEachFrameOnceAsItArrivesAndARangeReadGivesWhatTheLogGi
     testing::WriteBytes(dir / "sample.kss", log);
     // The same frames twice: a second connection and a second session add no sample again.
     testing::KissTestServer server({{log, 100}, {log, 100}});
-    const ToolRun first = RunTool(dir, {"--kiss-tcp", Target(server), "--once", "--archive",
+    const ToolRun first = RunTool(dir, {"--kiss-tcp", server.Address(), "--once", "--archive",
                                         "live.db", "--station", "dl1abc", "-q"});
     ASSERT_EQ(first.exitCode, 0) << first.err;
     // As the log adds them: every sample, and every frame (beacons too).
@@ -37,7 +33,7 @@ TEST(LiveArchiveTool, AddsEachFrameOnceAsItArrivesAndARangeReadGivesWhatTheLogGi
     EXPECT_EQ(added.samples, fromLog.samples) << first.err;
     EXPECT_EQ(added.frames, fromLog.frames) << first.err;
     const ToolRun second =
-        RunTool(dir, {"--kiss-tcp", Target(server), "--once", "--archive", "live.db", "-q"});
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--once", "--archive", "live.db", "-q"});
     ASSERT_EQ(second.exitCode, 0) << second.err;
     EXPECT_EQ(ImportLine(second.err).samples, 0) << second.err;
     EXPECT_EQ(ImportLine(second.err).frames, 0) << second.err;
@@ -60,13 +56,14 @@ TEST(LiveArchiveTool, AStopSignalAddsTheFramesReceivedSoFar) {
         const std::string printed = testing::ReadText(dir / "stdout.txt");
         return std::count(printed.begin(), printed.end(), '\n') == 1 + 4 * kSamplesPerFrame;
     };
-    const ToolRun run = RunTool(
-        dir, {"--kiss-tcp", Target(server), "--archive", "live.db", "--record", "l.kss"}, options);
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--archive", "live.db", "--record", "l.kss"},
+                options);
     EXPECT_EQ(ImportLine(run.err).samples, 4 * kSamplesPerFrame) << run.err;
     EXPECT_EQ(RecordsInArchive(dir, "live.db"), 4 * kSamplesPerFrame);
     // A range is read without a session.
     const ToolRun bad = RunTool(
-        dir, {"--kiss-tcp", Target(server), "--archive", "live.db", "--from", "2018-03-10"});
+        dir, {"--kiss-tcp", server.Address(), "--archive", "live.db", "--from", "2018-03-10"});
     EXPECT_EQ(bad.exitCode, 2);
     EXPECT_NE(bad.err.find("--from reads a range of the archive, not a live session"),
               std::string::npos)

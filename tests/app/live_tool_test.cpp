@@ -18,10 +18,6 @@ namespace {
 using testing::Bytes;
 using namespace std::chrono_literals;
 
-std::string Target(const testing::KissTestServer& server) {
-    return "127.0.0.1:" + std::to_string(server.Port());
-}
-
 Bytes SampleLog() {
     samples::SampleLogOptions options;
     options.wodFrames = 4;
@@ -37,20 +33,20 @@ TEST(LiveTool, PrintsEachRecordAsItArrivesAndRecordsWhatTheLogHolds) {
 
     testing::KissTestServer server({{log, 100}});
     const ToolRun live = RunTool(
-        dir, {"--kiss-tcp", Target(server), "--once", "--record", "live.kss", "--csv", "--hex"});
+        dir, {"--kiss-tcp", server.Address(), "--once", "--record", "live.kss", "--csv", "--hex"});
     ASSERT_EQ(live.exitCode, 0) << live.err;
     // Standard output is the CSV file's text; messages and the summary go to stderr.
     EXPECT_EQ(live.out, testing::ReadText(dir / "sample.csv"));
     EXPECT_EQ(testing::ReadText(dir / "live.csv"), testing::ReadText(dir / "sample.csv"));
     EXPECT_EQ(testing::ReadText(dir / "live.hex"), testing::ReadText(dir / "sample.hex"));
-    EXPECT_NE(live.err.find("connected to " + Target(server)), std::string::npos);
+    EXPECT_NE(live.err.find("connected to " + server.Address()), std::string::npos);
     EXPECT_NE(live.err.find(dir / "live.csv has been written"), std::string::npos);
     EXPECT_NE(live.err.find("records stored:           116"), std::string::npos);
 
     // JSON Lines as they arrive are those of the recorded log read afterwards.
     testing::KissTestServer again({{log}});
     const ToolRun jsonLive =
-        RunTool(dir, {"--kiss-tcp", Target(again), "--once", "--record", "j.kss", "--jsonl"});
+        RunTool(dir, {"--kiss-tcp", again.Address(), "--once", "--record", "j.kss", "--jsonl"});
     ASSERT_EQ(jsonLive.exitCode, 0) << jsonLive.err;
     const ToolRun jsonFile = RunTool(dir, {"--jsonl", "-q", "j.kss"});
     EXPECT_EQ(jsonLive.out, jsonFile.out);
@@ -78,7 +74,7 @@ TEST(LiveTool, ReconnectsUntilStoppedThenClosesTheRecordingAndWritesTheFiles) {
         return closes == 2;
     };
     const ToolRun run = RunTool(
-        dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--csv", "--quiet"}, options);
+        dir, {"--kiss-tcp", server.Address(), "--record", "live.kss", "--csv", "--quiet"}, options);
     EXPECT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out, "");
     EXPECT_NE(run.err.find("retrying in 1 s"), std::string::npos) << run.err;
@@ -104,7 +100,7 @@ TEST(LiveTool, ARecordingThatCannotGrowEndsTheSessionWithWholeFramesKept) {
     ToolRunOptions options;
     options.fileSizeLimit = 1000; // as a full disk would
     const ToolRun run =
-        RunTool(dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--quiet"}, options);
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--record", "live.kss", "--quiet"}, options);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("recording to " + (dir / "live.kss") + " failed"), std::string::npos)
         << run.err;
@@ -128,7 +124,7 @@ TEST(LiveTool, ForwardsTheFramesOfTheSessionOnceWithTheirReceptionTimes) {
                                            "--once",    "--quiet",       "--record",   "live.kss"};
     for (int run = 0; run < 2; ++run) {
         testing::KissTestServer server({{bytes}});
-        std::vector<std::string> args{"--kiss-tcp", Target(server)};
+        std::vector<std::string> args{"--kiss-tcp", server.Address()};
         args.insert(args.end(), forward.begin(), forward.end());
         const ToolRun live = RunTool(dir, args);
         EXPECT_EQ(live.exitCode, 0) << live.err;
@@ -149,7 +145,7 @@ TEST(LiveTool, ASecondSessionRecordedIntoTheSameLogIsAppendedToTheFirst) {
     for (const Bytes& bytes : {first, second}) {
         testing::KissTestServer server({{bytes}});
         const ToolRun live = RunTool(
-            dir, {"--kiss-tcp", Target(server), "--once", "--record", "live.kss", "--quiet"});
+            dir, {"--kiss-tcp", server.Address(), "--once", "--record", "live.kss", "--quiet"});
         ASSERT_EQ(live.exitCode, 0) << live.err;
     }
     // The recording reads as both sessions' frames in turn (their stamps aside).
@@ -192,8 +188,8 @@ TEST(LiveTool, FramesThatWentWithTheLastBatchLeaveNoFailure) {
     };
     const ToolRun run =
         RunTool(dir,
-                {"--kiss-tcp", Target(server), "--forward", telemetry.Url(), "--callsign", "QR5TV",
-                 "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
+                {"--kiss-tcp", server.Address(), "--forward", telemetry.Url(), "--callsign",
+                 "QR5TV", "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
                 options);
     ::unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -213,8 +209,8 @@ TEST(LiveTool, AStopSignalEndsTheLastForwardingToAServerThatDoesNotAnswer) {
     options.interruptWhen = [&](pid_t) { return !testing::ReadText(dir / "live.kss").empty(); };
     const ToolRun run =
         RunTool(dir,
-                {"--kiss-tcp", Target(server), "--forward", telemetry.Url(), "--callsign", "QR5TV",
-                 "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
+                {"--kiss-tcp", server.Address(), "--forward", telemetry.Url(), "--callsign",
+                 "QR5TV", "--lat", "48.1N", "--lon", "11.6E", "--quiet", "--record", "live.kss"},
                 options);
     ::unsetenv("XDG_STATE_HOME");
     EXPECT_EQ(run.signal, 0);
@@ -232,7 +228,7 @@ TEST(LiveTool, ARecordingThroughASymbolicLinkSaysWhereItGoes) {
     std::filesystem::create_symlink(dir / "logs/pass.kss", dir / "link.kss");
     testing::KissTestServer server({{testing::WodFrame(1, 1000000)}});
     const ToolRun run =
-        RunTool(dir, {"--kiss-tcp", Target(server), "--once", "--record", "link.kss", "--quiet"});
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--once", "--record", "link.kss", "--quiet"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     const std::string target = std::filesystem::canonical(dir / "logs/pass.kss");
     EXPECT_NE(run.err.find("recording into " + target + " (" + (dir / "link.kss") +
@@ -266,7 +262,7 @@ TEST(LiveTool, ASignalEndsASessionWhoseOutputNobodyReads) {
         return ::poll(&full, 1, 0) == 0;
     };
     const ToolRun run =
-        RunTool(dir, {"--kiss-tcp", Target(server), "--record", "live.kss", "--csv"}, options);
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--record", "live.kss", "--csv"}, options);
     ::close(writer);
     ::close(reader);
     EXPECT_EQ(run.signal, 0);

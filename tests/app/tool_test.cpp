@@ -251,9 +251,8 @@ TEST(Tool, LimitsInALiveSession) {
     const std::string limits = "battery_voltage_v 3.9 - - -\n";
     testing::WriteBytes(dir / "team.limits", testing::Bytes(limits.begin(), limits.end()));
     testing::KissTestServer server({{log, 100}});
-    const ToolRun live =
-        RunTool(dir, {"--kiss-tcp", "127.0.0.1:" + std::to_string(server.Port()), "--once",
-                      "--record", "live.kss", "--quiet", "--limits", "team.limits"});
+    const ToolRun live = RunTool(dir, {"--kiss-tcp", server.Address(), "--once", "--record",
+                                       "live.kss", "--quiet", "--limits", "team.limits"});
     EXPECT_EQ(live.exitCode, 3) << live.err;
     const ToolRun fromFile = RunTool(dir, {"--quiet", "--limits", "team.limits", "live.kss"});
     EXPECT_EQ(fromFile.exitCode, 3) << fromFile.err;

@@ -45,6 +45,8 @@ class KissTestServer {
     KissTestServer& operator=(const KissTestServer&) = delete;
 
     std::uint16_t Port() const { return port_; }
+    // HOST:PORT, as the tool's --kiss-tcp takes it.
+    std::string Address() const { return "127.0.0.1:" + std::to_string(port_); }
     int Served() const { return served_; }
 
   private:
