@@ -268,7 +268,9 @@ void MergeFilter::PlaceSlot(std::uint64_t slot) {
 }
 
 void MergeFilter::GrowSlots() {
-    std::vector<std::uint64_t> old(std::max(kFirstSlots, 2 * slots_.size()));
+    // Four times as many: growing costs a pass over every slot and fresh pages for the new ones,
+    // so it is done seldom, and the slots are mostly far from full, which keeps look-ups short.
+    decltype(slots_) old(std::max(kFirstSlots, 4 * slots_.size()));
     old.swap(slots_);
     for (const std::uint64_t slot : old) {
         if (slot != 0) {
