@@ -33,6 +33,12 @@ bool SameSample(const TlmRecord& a, const TlmRecord& b) {
 }
 
 constexpr std::size_t kFirstSlots = 1024;
+// Slots are reserved for the frames a log may hold before they come, so that they need not grow
+// (a pass over all of them) while it is read: a frame with its stamp takes about 280 bytes when
+// it holds whole-orbit data, 70 when a beacon. Reserved at most for 786,432 frames (8 MiB of
+// slots), as logs merged mostly repeat one another's frames; more frames grow them as before.
+constexpr std::uint64_t kLogBytesPerFrame = 256;
+constexpr std::size_t kMostSlotsReserved = std::size_t{1} << 20;
 constexpr std::size_t kBytePieceSize = std::size_t{4} << 20;
 // Pieces of a log read back at a time: frames repeated in the same order are compared from
 // memory, one read for many frames.
@@ -159,8 +165,13 @@ bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table)
 }
 
 std::optional<std::uint32_t> MergeFilter::AddLog(std::shared_ptr<ReadableFile> log) {
-    if (frameMemory_ != kRememberAllFrames || log == nullptr || !log->IsOpen() ||
-        logs_.size() >= kLogsKeptOpen) {
+    if (frameMemory_ != kRememberAllFrames || log == nullptr || !log->IsOpen()) {
+        return std::nullopt;
+    }
+    if (const std::optional<FileStatus> status = log->Status()) {
+        ReserveSlots(status->size);
+    }
+    if (logs_.size() >= kLogsKeptOpen) {
         return std::nullopt;
     }
     logs_.push_back(std::move(log));
@@ -250,6 +261,17 @@ bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, 
     return std::memcmp(copy, bytes.data(), bytes.size()) == 0;
 }
 
+void MergeFilter::ReserveSlots(std::uint64_t logBytes) {
+    const std::uint64_t frames = frameCount_ + logBytes / kLogBytesPerFrame;
+    std::size_t size = std::max(kFirstSlots, slots_.size());
+    while (size < kMostSlotsReserved && 4 * frames > 3 * size) {
+        size *= 4;
+    }
+    if (size > slots_.size()) {
+        ResizeSlots(size);
+    }
+}
+
 void MergeFilter::InsertSlot(std::size_t index, std::uint64_t hash) {
     if (4 * (slotsInUse_ + 1) > 3 * slots_.size()) {
         GrowSlots();
@@ -270,7 +292,11 @@ void MergeFilter::PlaceSlot(std::uint64_t slot) {
 void MergeFilter::GrowSlots() {
     // Four times as many: growing costs a pass over every slot and fresh pages for the new ones,
     // so it is done seldom, and the slots are mostly far from full, which keeps look-ups short.
-    decltype(slots_) old(std::max(kFirstSlots, 4 * slots_.size()));
+    ResizeSlots(std::max(kFirstSlots, 4 * slots_.size()));
+}
+
+void MergeFilter::ResizeSlots(std::size_t size) {
+    std::vector<std::uint64_t> old(size);
     old.swap(slots_);
     for (const std::uint64_t slot : old) {
         if (slot != 0) {

@@ -125,6 +125,8 @@ class MergeFilter {
     void PlaceSlot(std::uint64_t slot);
     void EraseSlot(std::size_t index);
     void GrowSlots();
+    void ResizeSlots(std::size_t size);
+    void ReserveSlots(std::uint64_t logBytes);
     bool KeepsTime(std::int32_t time) const;
 
     // Open addressing with linear probing, entries never removed, 0 for empty. timesKept_ holds
