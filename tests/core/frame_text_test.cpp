@@ -423,6 +423,27 @@ TEST(MergeDuplicates, RunsGapsAndRepeatsWithinALogKeepExactlyTheNewFrames) {
 
 // Past the logs a filter keeps open, frames are copied: the same frame in every one of more logs
 // than that is listed once.
+// A large log makes room for its frames before they come: the frames remembered before it are
+// still found after the room is made, and those of the large log after them.
+TEST(MergeDuplicates, FramesRememberedBeforeALargeLogAreStillFound) {
+    const auto frame = [](std::uint32_t n) {
+        return Bytes{0x00, static_cast<std::uint8_t>(n), static_cast<std::uint8_t>(n >> 8),
+                     static_cast<std::uint8_t>(n >> 16)};
+    };
+    MergeFilter filter;
+    for (std::uint32_t n = 0; n < 1000; ++n) {
+        ASSERT_TRUE(filter.KeepFrame(frame(n)));
+    }
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "large.kss", Bytes(std::size_t{4} << 20, 0x00));
+    ASSERT_TRUE(filter.AddLog(std::make_shared<ReadableFile>(dir / "large.kss")));
+    for (std::uint32_t n = 0; n < 3000; ++n) {
+        EXPECT_EQ(filter.KeepFrame(frame(n)), n >= 1000) << n;
+    }
+    EXPECT_EQ(filter.FramesRemembered(), 3000u);
+    EXPECT_EQ(filter.FramesDropped(), 1000u);
+}
+
 TEST(MergeDuplicates, MoreLogsThanAreKeptOpenMergeAlike) {
     testing::TempDir dir;
     std::vector<std::string> paths;
