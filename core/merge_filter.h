@@ -62,8 +62,9 @@ class MergeFilter {
         std::uint64_t offset = 0;
     };
     // Hands over a log about to be read, opened, so that its frames can be compared again later
-    // without a copy; its number for FramePlace, or nothing when the filter keeps copies instead
-    // (a frame memory, or too many logs open already).
+    // without a copy, and room for them is made by its size; its number for FramePlace, or
+    // nothing when the filter keeps copies instead (a frame memory, or too many logs open
+    // already).
     std::optional<std::uint32_t> AddLog(std::shared_ptr<ReadableFile> log);
     // Whether a frame with this (still escaped) content has not been listed before (among the
     // frames remembered). With a place, its bytes are read back from there when needed.
