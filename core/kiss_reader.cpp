@@ -12,6 +12,16 @@ constexpr std::size_t kFendsFetchedAhead = 12;
 
 } // namespace
 
+void KissStreamReader::FetchAhead(std::size_t fend) const {
+    // A piece read ahead was read on another core: the heads of the frames a few ahead are
+    // fetched now, as looking through the bytes would have done.
+    if (fend + kFendsFetchedAhead < scan_->fends.size()) {
+        const std::uint8_t* const head = pieceStart_ + scan_->fends[fend + kFendsFetchedAhead];
+        __builtin_prefetch(head);
+        __builtin_prefetch(head + 64);
+    }
+}
+
 const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const std::uint8_t* end) {
     if (scan_ != nullptr) {
         const auto at = static_cast<std::size_t>(from - pieceStart_);
@@ -22,14 +32,7 @@ const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const s
         }
         nextFend_ = next;
         if (next < noted) {
-            // A piece read ahead was read on another core: the heads of the frames a few ahead
-            // are fetched now, as looking through the bytes would have done.
-            if (next + kFendsFetchedAhead < noted) {
-                const std::uint8_t* const head =
-                    pieceStart_ + scan_->fends[next + kFendsFetchedAhead];
-                __builtin_prefetch(head);
-                __builtin_prefetch(head + 64);
-            }
+            FetchAhead(next);
             return pieceStart_ + scan_->fends[next];
         }
         if (scan_->covered >= static_cast<std::size_t>(end - pieceStart_)) {
@@ -38,6 +41,40 @@ const std::uint8_t* KissStreamReader::FindFend(const std::uint8_t* from, const s
         from = std::max(from, pieceStart_ + scan_->covered);
     }
     return static_cast<const std::uint8_t*>(std::memchr(from, kFend, end - from));
+}
+
+const std::uint8_t* KissStreamReader::FollowScan(const std::uint8_t* p, const std::uint8_t* end) {
+    const std::vector<std::uint32_t>& fends = scan_->fends;
+    const std::size_t noted = fends.size();
+    std::size_t next = nextFend_;
+    auto at = static_cast<std::size_t>(p - pieceStart_);
+    while (next < noted && fends[next] < at) {
+        ++next;
+    }
+    while (p < end && next < noted) {
+        if (fends[next] != at) {
+            // A stray stretch, up to and including the next FEND.
+            strayBytes_ += fends[next] - at;
+            at = fends[next] + std::size_t{1};
+            ++next;
+        } else {
+            // A frame opens; one whose closing FEND was not noted, or that is too long, is left
+            // to the byte-wise steps.
+            if (next + 1 == noted || fends[next + 1] - at - 1 > maxFrameLength_) {
+                break;
+            }
+            FetchAhead(next);
+            frameStart_ = fedBefore_ + at + 1;
+            scanned_ = ScannedFrame{scan_, next};
+            sink_({pieceStart_ + at + 1, pieceStart_ + fends[next + 1]});
+            scanned_ = {};
+            at = fends[next + 1] + std::size_t{1};
+            next += 2;
+        }
+        p = pieceStart_ + at;
+    }
+    nextFend_ = next;
+    return p;
 }
 
 void KissStreamReader::Feed(std::span<const std::uint8_t> bytes, const PieceScan* scan) {
@@ -49,6 +86,14 @@ void KissStreamReader::Feed(std::span<const std::uint8_t> bytes, const PieceScan
     while (p < end) {
         switch (mode_) {
         case Mode::BetweenFrames:
+            if (scan_ != nullptr) {
+                // Frames that lie wholly in the piece go straight from the scan's FENDs.
+                const std::uint8_t* const followed = FollowScan(p, end);
+                if (followed != p) {
+                    p = followed;
+                    break;
+                }
+            }
             if (*p == kFend) {
                 mode_ = Mode::InFrame;
                 frameStart_ = fedBefore_ + static_cast<std::uint64_t>(p - bytes.data()) + 1;

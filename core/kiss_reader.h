@@ -46,6 +46,10 @@ class KissStreamReader {
     enum class Mode { BetweenFrames, StrayStretch, InFrame, OversizedFrame };
 
     const std::uint8_t* FindFend(const std::uint8_t* from, const std::uint8_t* end);
+    void FetchAhead(std::size_t fend) const;
+    // Between frames at p in a scanned piece: hands on the frames and skips the stray stretches
+    // that the scan's FENDs bound, and returns where that stops.
+    const std::uint8_t* FollowScan(const std::uint8_t* p, const std::uint8_t* end);
 
     FrameSink sink_;
     std::size_t maxFrameLength_;

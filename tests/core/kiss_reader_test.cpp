@@ -293,6 +293,8 @@ TEST(KissReader, ScannedPiecesGiveTheSameFramesAsLookingForFends) {
             reader->Feed(piece, scanned ? &scan : nullptr);
         }
         reader->Finish();
+        // The stray bytes, counted as one more frame's offset.
+        frames.push_back({reader->StrayBytes(), {}});
         return frames;
     };
     const std::vector<Frame> expected = read(false, stream.size());
