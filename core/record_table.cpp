@@ -1,5 +1,7 @@
 #include "core/record_table.h"
 
+#include "platform/large_memory.h"
+
 #include <cstdlib>
 #include <new>
 #include <stdexcept>
@@ -28,6 +30,9 @@ TlmRecord* ZeroedSlots(std::int32_t capacity) {
     if (slots == nullptr) {
         throw std::bad_alloc();
     }
+    // Huge pages: a log fills the table within its first megabyte, and touching 8 MiB for the
+    // first time 4 KiB at a time took a third of that.
+    AdviseHugePages(slots, (static_cast<std::size_t>(capacity) + 1) * sizeof(TlmRecord));
     return slots;
 }
 
