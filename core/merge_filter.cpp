@@ -93,9 +93,14 @@ void PlaceEntry(std::vector<std::uint64_t>& entries, std::uint64_t entry) {
     entries[at] = entry;
 }
 
+// Entries are made at first for a full table of logs' records (2^17, 1 MiB), so that filling one
+// needs no pass over them as they grow; a larger table (a range of the archive) grows them.
+constexpr std::size_t kFirstEntries = std::size_t{1} << 17;
+static_assert(4 * std::size_t{kMaxRecords} <= 3 * kFirstEntries);
+
 void AddEntry(std::vector<std::uint64_t>& entries, std::size_t& inUse, std::uint64_t entry) {
     if (4 * (inUse + 1) > 3 * entries.size()) {
-        std::vector<std::uint64_t> old(std::max<std::size_t>(256, 2 * entries.size()));
+        std::vector<std::uint64_t> old(std::max(kFirstEntries, 2 * entries.size()));
         old.swap(entries);
         for (const std::uint64_t kept : old) {
             if (kept != 0) {
