@@ -33,7 +33,8 @@ class ReadAhead {
         const PieceScan* scan = nullptr; // when scanning
     };
 
-    // With `scan`, each piece is scanned for KISS frames, hashing them with `hash` when given.
+    // With `scan`, pieces are scanned for KISS frames: each one when they are hashed with
+    // `hash`, else those that the reading thread has time for (see ReadPiece).
     ReadAhead(ReadableFile& file, std::uint64_t size, bool scan, PieceScan::Hash hash)
         : file_(file), size_(size), scanning_(scan), hash_(hash) {
         const std::size_t buffers = size > kLogPieceSize * kBuffers ? kBuffers : 1;
@@ -42,6 +43,7 @@ class ReadAhead {
         }
         if (buffers == kBuffers) {
             free_ = kBuffers;
+            readingAhead_ = true;
             thread_ = std::thread([this] { ReadAll(); });
         }
     }
@@ -78,7 +80,7 @@ class ReadAhead {
     }
 
   private:
-    static constexpr std::size_t kBuffers = 3;
+    static constexpr std::size_t kBuffers = 6;
 
     // A whole piece into buffer `buffer` (the last one may be shorter), scanned when asked, or
     // an error.
@@ -101,7 +103,7 @@ class ReadAhead {
             got += static_cast<std::size_t>(read);
         }
         piece.bytes = {into, got};
-        if (scanning_) {
+        if (scanning_ && (hash_ != nullptr || HandlerHasWork())) {
             try {
                 ScanPiece(piece.bytes, hash_, scans_[buffer]);
                 piece.scan = &scans_[buffer];
@@ -110,6 +112,17 @@ class ReadAhead {
             }
         }
         return piece;
+    }
+
+    // Whether the handling thread has a piece waiting, so that this one may be scanned for it
+    // meanwhile. A piece it waits for goes unscanned: scanning spares it more than it costs
+    // only while reading keeps ahead of it, which depends on how fast the machine copies.
+    bool HandlerHasWork() {
+        if (!readingAhead_) {
+            return false;
+        }
+        const std::lock_guard lock(mutex_);
+        return !filled_.empty();
     }
 
     void ReadAll() {
@@ -143,7 +156,8 @@ class ReadAhead {
     const PieceScan::Hash hash_;
     std::array<std::unique_ptr<std::uint8_t[]>, kBuffers> buffers_;
     std::array<PieceScan, kBuffers> scans_;
-    std::uint64_t offset_ = 0; // read on the caller's thread
+    std::uint64_t offset_ = 0;  // read on the caller's thread
+    bool readingAhead_ = false; // on a thread of its own
     std::thread thread_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -313,9 +327,8 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
     std::optional<KissStreamReader> kiss;
     std::optional<TextFrameReader> text;
     bool textAsKiss = false;
-    // Merging needs each frame's hash: the pieces are scanned on the reading thread, which
-    // hashes them there. Without it, looking for FENDs on the handling thread measures faster:
-    // the bytes pass through its cache on the way.
+    // Merging needs each frame's hash: the pieces are hashed on the reading thread. Otherwise
+    // it scans them when it has time.
     const PieceScan::Hash hash = handler.FrameHash();
     LogReadResult result = ReadPieces(
         path,
@@ -340,7 +353,7 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                 text->Feed(piece);
             }
         },
-        hash != nullptr, hash, progress,
+        true, hash, progress,
         [&handler](const std::shared_ptr<ReadableFile>& file) { handler.LogOpened(file); });
     try {
         if (result.stopped) {

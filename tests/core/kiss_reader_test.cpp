@@ -236,6 +236,23 @@ TEST(KissReader, StampFrameOfDecodableLengthIsNeitherListedNorDecoded) {
     EXPECT_EQ(out.records, 0);
 }
 
+// A frame of up to 39 bytes, FENDs and FESCs among them, sometimes after stray bytes or sharing
+// the FEND that closed the frame before.
+void AppendRandomFrame(Bytes& stream, std::mt19937& random) {
+    Bytes content(random() % 40, 0);
+    for (std::uint8_t& byte : content) {
+        const unsigned roll = random() % 20;
+        byte = roll == 0 ? kFend : roll == 1 ? kFesc : static_cast<std::uint8_t>(random());
+    }
+    if (random() % 8 == 0) {
+        stream.insert(stream.end(), {0x41, 0x42}); // stray bytes
+    }
+    if (random() % 8 == 0 && !stream.empty() && stream.back() == kFend) {
+        stream.pop_back(); // the next frame shares the last one's FEND
+    }
+    AppendKissFrame(stream, content);
+}
+
 // A scan of each piece, made where the piece was read, hands on the same frames at the same
 // offsets as looking for FENDs where they are handled, whatever the pieces' sizes: frames across
 // pieces, stray bytes, frames sharing a FEND, empty frames and pieces with more FENDs than a scan
@@ -244,18 +261,7 @@ TEST(KissReader, ScannedPiecesGiveTheSameFramesAsLookingForFends) {
     std::mt19937 random(11);
     Bytes stream;
     for (int n = 0; n < 3000; ++n) {
-        Bytes content(random() % 40, 0);
-        for (std::uint8_t& byte : content) {
-            const unsigned roll = random() % 20;
-            byte = roll == 0 ? kFend : roll == 1 ? kFesc : static_cast<std::uint8_t>(random());
-        }
-        if (random() % 8 == 0) {
-            stream.insert(stream.end(), {0x41, 0x42}); // stray bytes
-        }
-        if (random() % 8 == 0 && !stream.empty() && stream.back() == kFend) {
-            stream.pop_back(); // the next frame shares the last one's FEND
-        }
-        AppendKissFrame(stream, content);
+        AppendRandomFrame(stream, random);
     }
     stream.insert(stream.end(), PieceScan::kMostFends + 500, kFend); // beyond what a scan notes
     AppendKissFrame(stream, Bytes{0x00, kFesc, 0xDC, 0x33});
@@ -322,6 +328,60 @@ TEST(ReadLog, ReadsEveryFrameOfAFile) {
 // A small file is read on the caller's thread, a large one a few pieces ahead on a thread of its
 // own: either way every byte comes once and in order, stopping early stops the reading, and a file
 // that shrinks before its end was read says so and hands on nothing it no longer holds.
+// A log large enough to be read ahead on a thread of its own, whose pieces that thread scans
+// when it is ahead (and not when it is not), gives the frames, samples and counts of the same
+// bytes fed at once: whole-orbit-data frames with escapes in their samples well beyond the
+// table's limit, stamps, and random frames with stray bytes between them.
+TEST(ReadLog, ALogReadAheadGivesWhatItsBytesFedAtOnceGive) {
+    std::mt19937 random(5);
+    Bytes log;
+    const Bytes stamp = Hex("C0 09 00 00 01 6B 1E 2A 9C 00 C0");
+    for (std::uint32_t n = 0; log.size() < (std::size_t{7} << 20); ++n) {
+        log.insert(log.end(), stamp.begin(), stamp.end());
+        // Samples holding the bytes C0 and DB now and then, which the frame escapes.
+        const auto escaped = [n](std::uint32_t every, std::uint8_t byte, std::uint8_t otherwise) {
+            return n % every == 0 ? byte : otherwise;
+        };
+        const samples::WodSample sample{
+            1, escaped(7, kFend, 230), escaped(5, kFesc, 100), 4, 0, 100, 60, 0};
+        const Bytes frame = testing::WodFrame(static_cast<int>(n), 100000 + 1800 * n, sample);
+        log.insert(log.end(), frame.begin(), frame.end());
+        AppendRandomFrame(log, random);
+    }
+    // Each frame listed, as its length and content one after another.
+    const auto listInto = [](FrameHandler& handler, Bytes& listed) {
+        handler.SetListedFrameSink([&listed](std::span<const std::uint8_t> content) {
+            listed.push_back(static_cast<std::uint8_t>(content.size()));
+            listed.insert(listed.end(), content.begin(), content.end());
+        });
+    };
+    ProgramState expected;
+    FrameHandler atOnce(expected.frameBuffer, nullptr, expected.records);
+    Bytes listedAtOnce;
+    listInto(atOnce, listedAtOnce);
+    KissStreamReader reader(std::ref(atOnce));
+    reader.Feed(log);
+    reader.Finish();
+    const LogStats& fedAtOnce = atOnce.Stats();
+    ASSERT_GT(fedAtOnce.recordsDropped, 0u);
+
+    testing::TempDir dir;
+    testing::WriteBytes(dir / "large.kss", log);
+    ProgramState state;
+    FrameHandler handler(state.frameBuffer, nullptr, state.records);
+    Bytes listed;
+    listInto(handler, listed);
+    ASSERT_TRUE(ReadLog(dir / "large.kss", handler).ok);
+    const LogStats& read = handler.Stats();
+    EXPECT_EQ(read.framesListed, fedAtOnce.framesListed);
+    EXPECT_EQ(read.stampFrames, fedAtOnce.stampFrames);
+    EXPECT_EQ(read.wodFrames, fedAtOnce.wodFrames);
+    EXPECT_EQ(read.recordsStored, fedAtOnce.recordsStored);
+    EXPECT_EQ(read.recordsDropped, fedAtOnce.recordsDropped);
+    EXPECT_EQ(read.lastCallSigns, fedAtOnce.lastCallSigns);
+    EXPECT_TRUE(listed == listedAtOnce);
+}
+
 TEST(ReadFileInPieces, EveryByteOnceInOrderAndAShrunkFileSaysSo) {
     testing::TempDir dir;
     for (const std::size_t size : {std::size_t{2} << 20, std::size_t{20} << 20}) {
@@ -355,7 +415,7 @@ TEST(ReadFileInPieces, EveryByteOnceInOrderAndAShrunkFileSaysSo) {
         EXPECT_FALSE(shrunk.ok);
         EXPECT_EQ(shrunk.error, "it shrank while it was read");
         // The pieces read ahead before the file shrank, at most.
-        EXPECT_LE(pieces, 4);
+        EXPECT_LE(pieces, 7);
     }
 }
 
