@@ -4,6 +4,7 @@
 #include "core/kiss_bytes.h"
 #include "core/log_file.h"
 
+#include "same_counts.h"
 #include "test_support.h"
 
 #include <algorithm>
@@ -372,13 +373,7 @@ TEST(ReadLog, ALogReadAheadGivesWhatItsBytesFedAtOnceGive) {
     Bytes listed;
     listInto(handler, listed);
     ASSERT_TRUE(ReadLog(dir / "large.kss", handler).ok);
-    const LogStats& read = handler.Stats();
-    EXPECT_EQ(read.framesListed, fedAtOnce.framesListed);
-    EXPECT_EQ(read.stampFrames, fedAtOnce.stampFrames);
-    EXPECT_EQ(read.wodFrames, fedAtOnce.wodFrames);
-    EXPECT_EQ(read.recordsStored, fedAtOnce.recordsStored);
-    EXPECT_EQ(read.recordsDropped, fedAtOnce.recordsDropped);
-    EXPECT_EQ(read.lastCallSigns, fedAtOnce.lastCallSigns);
+    testing::ExpectSameCounts(handler.Stats(), fedAtOnce);
     EXPECT_TRUE(listed == listedAtOnce);
 }
 

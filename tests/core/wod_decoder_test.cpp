@@ -3,6 +3,7 @@
 #include "core/kiss_reader.h"
 #include "core/mission_time.h"
 #include "core/time_text.h"
+#include "same_counts.h"
 #include "test_support.h"
 
 #include <gtest/gtest.h>
@@ -197,15 +198,8 @@ TEST(WodDecoder, AFullTableCountsLaterFramesAsDecodingWould) {
         const auto [counted, countedLines] = read(false, merge);
         const auto [decoded, decodedLines] = read(true, merge);
         EXPECT_EQ(countedLines, decodedLines);
-        EXPECT_EQ(counted.framesListed, decoded.framesListed);
-        EXPECT_EQ(counted.framesMerged, decoded.framesMerged);
-        EXPECT_EQ(counted.stampFrames, decoded.stampFrames);
-        EXPECT_EQ(counted.wodFrames, decoded.wodFrames);
-        EXPECT_EQ(counted.recordsStored, decoded.recordsStored);
-        EXPECT_EQ(counted.recordsDropped, decoded.recordsDropped);
-        EXPECT_EQ(counted.recordsMerged, decoded.recordsMerged);
         ASSERT_TRUE(counted.lastCallSigns && decoded.lastCallSigns);
-        EXPECT_EQ(CallSignsText(*counted.lastCallSigns), CallSignsText(*decoded.lastCallSigns));
+        testing::ExpectSameCounts(counted, decoded);
         // 25 of the filling frames; then 29, 29, 29, 22 (210 bytes), 21 (201 bytes), 5 (near the
         // end of time), 29, and 29 twice more; merging, the repeat and every sample the table
         // holds are merged instead.
