@@ -3,6 +3,7 @@
 // own frame's bytes, never more than 50,000.
 #include "core/frame_handler.h"
 #include "core/kiss_reader.h"
+#include "core/piece_scan.h"
 #include "core/program_state.h"
 
 #include <functional>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace {
@@ -103,10 +105,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     state->frameLines = {};
     tarvolin::FrameHandler handler(state->frameBuffer, &state->frameLines, state->records);
     tarvolin::KissStreamReader reader(std::ref(handler));
-    // Two pieces, so frames also cross a boundary between reads.
+    // Two pieces, so frames also cross a boundary between reads; the second one scanned first,
+    // as pieces read ahead are, so that frames followed from a scan's FENDs are checked too.
+    static auto* scan = new tarvolin::PieceScan;
     const std::size_t half = size / 2;
+    const std::span<const std::uint8_t> second(data + half, size - half);
+    tarvolin::ScanPiece(second, nullptr, *scan);
     reader.Feed({data, half});
-    reader.Feed({data + half, size - half});
+    reader.Feed(second, scan);
     reader.Finish();
 
     const Expected expected = Reference(data, size);
