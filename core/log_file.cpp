@@ -103,6 +103,12 @@ class ReadAhead {
             got += static_cast<std::size_t>(read);
         }
         piece.bytes = {into, got};
+        if (offset == 0 && scanning_) {
+            // A text log holds no KISS frames to look for; its first piece tells, as it does
+            // where the pieces are handled.
+            scanning_ =
+                LogShapeOf({reinterpret_cast<const char*>(into), got}).format == LogFormat::Kiss;
+        }
         if (scanning_ && (hash_ != nullptr || HandlerHasWork())) {
             try {
                 ScanPiece(piece.bytes, hash_, scans_[buffer]);
@@ -152,7 +158,7 @@ class ReadAhead {
 
     ReadableFile& file_;
     const std::uint64_t size_;
-    const bool scanning_;
+    bool scanning_; // changed only where the first piece is read, before any other
     const PieceScan::Hash hash_;
     std::array<std::unique_ptr<std::uint8_t[]>, kBuffers> buffers_;
     std::array<PieceScan, kBuffers> scans_;
