@@ -132,7 +132,30 @@ bool MergeFilter::KeepsTime(std::int32_t time) const {
     return false;
 }
 
+void MergeFilter::EnterRecordsInOrder(const RecordTable& table) {
+    inOrder_ = false;
+    timeBits_.resize((std::size_t{1} << kTimeBitsLog2) / 64);
+    for (std::int32_t slot = 1; slot <= recordsInOrder_; ++slot) {
+        const TlmRecord& record = table.Slot(slot);
+        AddEntry(recordsKept_, recordsInUse_,
+                 (RecordHash(record) >> 32) << 32 | (static_cast<std::uint32_t>(slot) + 1ull));
+        AddEntry(timesKept_, timesInUse_, TimeKey(record.time) << 32 | 1);
+        const std::size_t bit = TimeBit(record.time);
+        timeBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    recordsInOrder_ = 0;
+}
+
 bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const RecordTable& table) {
+    if (inOrder_ && slot == recordsInOrder_ + 1 && record.time > latestTime_) {
+        ++recordsInOrder_;
+        earliestTime_ = std::min(earliestTime_, record.time);
+        latestTime_ = record.time;
+        return true;
+    }
+    if (inOrder_) {
+        EnterRecordsInOrder(table);
+    }
     if (HoldsRecord(record, table)) {
         ++recordsDropped_;
         return false;
@@ -151,7 +174,13 @@ bool MergeFilter::KeepRecord(const TlmRecord& record, std::int32_t slot, const R
     return true;
 }
 
-bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table) const {
+bool MergeFilter::HoldsRecord(const TlmRecord& record, const RecordTable& table) {
+    if (inOrder_) {
+        if (!MayHoldTimesIn(record.time, record.time)) {
+            return false;
+        }
+        EnterRecordsInOrder(table);
+    }
     // Most samples are new: no record of their time, and no need to hash their values.
     if (!MayHoldTime(record.time) || !KeepsTime(record.time)) {
         return false;

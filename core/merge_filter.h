@@ -46,12 +46,15 @@ class MergeFilter {
     bool KeepRecord(const TlmRecord& record, std::int32_t slot, const RecordTable& table);
     // Whether the table holds a record of this time and these values (a sample that finds the
     // table full is merged, not dropped, when the table has it already).
-    bool HoldsRecord(const TlmRecord& record, const RecordTable& table) const;
+    bool HoldsRecord(const TlmRecord& record, const RecordTable& table);
     // False when the table surely holds no record of this time (a quick test before the above).
     bool MayHoldTimesIn(std::int32_t earliest, std::int32_t latest) const {
         return earliest <= latestTime_ && latest >= earliestTime_;
     }
     bool MayHoldTime(std::int32_t time) const {
+        if (inOrder_) {
+            return MayHoldTimesIn(time, time);
+        }
         const std::size_t bit = TimeBit(time);
         return (timeBits_[bit / 64] >> (bit % 64) & 1) != 0;
     }
@@ -129,6 +132,7 @@ class MergeFilter {
     void ResizeSlots(std::size_t size);
     void ReserveSlots(std::uint64_t logBytes);
     bool KeepsTime(std::int32_t time) const;
+    void EnterRecordsInOrder(const RecordTable& table);
 
     // Open addressing with linear probing, entries never removed, 0 for empty. timesKept_ holds
     // each time of a record kept (in the upper half); recordsKept_ the upper half of a kept
@@ -139,10 +143,14 @@ class MergeFilter {
     std::vector<std::uint64_t> recordsKept_;
     std::size_t recordsInUse_ = 0;
     // One bit for each time of timesKept_ (and others that share its bit), so that most new
-    // samples need no look-up: 2^22 bits for at most 50,000 times.
+    // samples need no look-up: 2^22 bits for at most 50,000 times; made with the entries.
     static constexpr int kTimeBitsLog2 = 22;
-    std::vector<std::uint64_t> timeBits_ =
-        std::vector<std::uint64_t>((std::size_t{1} << kTimeBitsLog2) / 64);
+    std::vector<std::uint64_t> timeBits_;
+    // Records kept in increasing time from the table's first slot on (a log's usual order) need
+    // no entries: none can repeat or share the time of one before it. They are entered, and
+    // inOrder_ ends, when a record comes out of that order or one is looked for among them.
+    bool inOrder_ = true;
+    std::int32_t recordsInOrder_ = 0;       // in slots 1 to recordsInOrder_
     std::int32_t earliestTime_ = INT32_MAX; // of the records kept
     std::int32_t latestTime_ = INT32_MIN;
     std::size_t frameMemory_;

@@ -166,7 +166,7 @@ namespace {
 // holds it already.
 void CountSamplesBeyondLimit(WodDecodeResult& result, const FrameBuffer& frame,
                              const WodSamples& samples, int first, const RecordTable& records,
-                             const MergeFilter* merge) {
+                             MergeFilter* merge) {
     const auto left = static_cast<std::uint32_t>(samples.count - first);
     if (merge == nullptr ||
         !merge->MayHoldTimesIn(samples.firstTime + kSecondsBetweenSamples * first,
