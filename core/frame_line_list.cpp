@@ -16,7 +16,7 @@ namespace {
 // the kernel can back them with huge pages (fewer page faults and TLB misses on large logs).
 constexpr std::size_t kFirstChunkSize = std::size_t{256} << 10;
 constexpr std::size_t kChunkSize = std::size_t{4} << 20;
-constexpr std::size_t kChunkAlignment = std::size_t{2} << 20;
+constexpr std::size_t kChunkAlignment = kHugePageSize;
 
 struct Place {
     std::size_t chunk;

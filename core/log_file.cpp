@@ -4,6 +4,7 @@
 #include "core/piece_scan.h"
 
 #include "platform/file_access.h"
+#include "platform/large_memory.h"
 
 #include <algorithm>
 #include <array>
@@ -37,11 +38,21 @@ class ReadAhead {
     // `hash`, else those that the reading thread has time for (see ReadPiece).
     ReadAhead(ReadableFile& file, std::uint64_t size, bool scan, PieceScan::Hash hash)
         : file_(file), size_(size), scanning_(scan), hash_(hash) {
-        const std::size_t buffers = size > kLogPieceSize * kBuffers ? kBuffers : 1;
-        for (std::size_t i = 0; i < buffers; ++i) {
-            buffers_[i] = std::make_unique_for_overwrite<std::uint8_t[]>(kLogPieceSize);
-        }
-        if (buffers == kBuffers) {
+        if (size <= kLogPieceSize * kBuffers) {
+            single_ = std::make_unique_for_overwrite<std::uint8_t[]>(kLogPieceSize);
+            buffers_[0] = single_.get();
+        } else {
+            // One block on huge pages where the system has them: the reading thread writes these
+            // few mebibytes over and over while the caller's reads them, and on small pages
+            // their address translations cost a tenth of the time of a log read.
+            block_.reset(static_cast<std::uint8_t*>(
+                AllocateLargeMemory(kBuffers * kLogPieceSize, kHugePageSize)));
+            if (block_ == nullptr) {
+                throw std::bad_alloc();
+            }
+            for (std::size_t i = 0; i < kBuffers; ++i) {
+                buffers_[i] = block_.get() + i * kLogPieceSize;
+            }
             free_ = kBuffers;
             readingAhead_ = true;
             thread_ = std::thread([this] { ReadAll(); });
@@ -86,7 +97,7 @@ class ReadAhead {
     // an error.
     Piece ReadPiece(std::uint64_t offset, std::size_t buffer) {
         Piece piece;
-        std::uint8_t* const into = buffers_[buffer].get();
+        std::uint8_t* const into = buffers_[buffer];
         const auto want =
             static_cast<std::size_t>(std::min<std::uint64_t>(size_ - offset, kLogPieceSize));
         std::size_t got = 0;
@@ -160,7 +171,12 @@ class ReadAhead {
     const std::uint64_t size_;
     bool scanning_; // changed only where the first piece is read, before any other
     const PieceScan::Hash hash_;
-    std::array<std::unique_ptr<std::uint8_t[]>, kBuffers> buffers_;
+    struct LargeMemoryFree {
+        void operator()(std::uint8_t* memory) const { FreeLargeMemory(memory); }
+    };
+    std::unique_ptr<std::uint8_t[]> single_;               // for a log read on one thread
+    std::unique_ptr<std::uint8_t, LargeMemoryFree> block_; // for the pieces read ahead
+    std::array<std::uint8_t*, kBuffers> buffers_{};
     std::array<PieceScan, kBuffers> scans_;
     std::uint64_t offset_ = 0;  // read on the caller's thread
     bool readingAhead_ = false; // on a thread of its own

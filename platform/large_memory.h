@@ -4,6 +4,10 @@
 
 namespace tarvolin {
 
+// The size of a huge page where the system has them (x86-64 Linux), as an alignment that lets a
+// large block lie on them.
+inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
+
 // Memory for large, long-lived buffers: aligned as asked (a power of two) and, where the system
 // can, backed by huge pages. Empty when memory runs out; freed only by FreeLargeMemory.
 void* AllocateLargeMemory(std::size_t size, std::size_t alignment);
