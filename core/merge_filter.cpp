@@ -330,7 +330,7 @@ void MergeFilter::GrowSlots() {
 }
 
 void MergeFilter::ResizeSlots(std::size_t size) {
-    std::vector<std::uint64_t> old(size);
+    ZeroedLargeArray<std::uint64_t> old(size);
     old.swap(slots_);
     for (const std::uint64_t slot : old) {
         if (slot != 0) {

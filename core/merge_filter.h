@@ -2,6 +2,8 @@
 
 #include "core/record_table.h"
 
+#include "platform/large_memory.h"
+
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -164,8 +166,8 @@ class MergeFilter {
     std::size_t oldestFrame_ = 0;
     // Open addressing with linear probing over frame numbers: each slot holds the upper half of
     // the frame's hash and its number plus one (0: empty). A power of two (at most 2^32), at
-    // most 3/4 in use.
-    std::vector<std::uint64_t> slots_;
+    // most 3/4 in use. On huge pages once they are large: each look-up lands on a page at random.
+    ZeroedLargeArray<std::uint64_t> slots_;
     std::size_t slotsInUse_ = 0;
     // The frame after the last one repeated (logs that repeat frames mostly repeat them in the
     // same order), or none; and after the one repeated before, when that came out of order.

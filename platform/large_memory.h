@@ -1,6 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <type_traits>
 
 namespace tarvolin {
 
@@ -16,5 +21,51 @@ void FreeLargeMemory(void* memory);
 // Asks the system to back this memory, not yet touched, with huge pages where it can: for large
 // tables reached at random, whose look-ups would otherwise miss most address translations.
 void AdviseHugePages(void* memory, std::size_t size);
+
+// A zeroed array of plain values for a large table reached at random: on huge pages where the
+// system has them once it spans one. Empty until made with a size; throws std::bad_alloc when
+// memory runs out.
+template <class T> class ZeroedLargeArray {
+    static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
+
+  public:
+    ZeroedLargeArray() = default;
+    explicit ZeroedLargeArray(std::size_t size) : size_(size) {
+        if (size == 0) {
+            return;
+        }
+        if (size > SIZE_MAX / sizeof(T) - kHugePageSize) {
+            throw std::bad_alloc();
+        }
+        const std::size_t bytes = size * sizeof(T);
+        const bool huge = bytes >= kHugePageSize;
+        values_.reset(static_cast<T*>(
+            huge ? AllocateLargeMemory((bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize,
+                                       kHugePageSize)
+                 : AllocateLargeMemory(bytes, alignof(std::max_align_t))));
+        if (values_ == nullptr) {
+            throw std::bad_alloc();
+        }
+        std::memset(values_.get(), 0, bytes);
+    }
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    T& operator[](std::size_t index) { return values_.get()[index]; }
+    const T& operator[](std::size_t index) const { return values_.get()[index]; }
+    const T* begin() const { return values_.get(); }
+    const T* end() const { return values_.get() + size_; }
+    void swap(ZeroedLargeArray& other) noexcept {
+        values_.swap(other.values_);
+        std::swap(size_, other.size_);
+    }
+
+  private:
+    struct Free {
+        void operator()(T* values) const { FreeLargeMemory(values); }
+    };
+    std::unique_ptr<T, Free> values_;
+    std::size_t size_ = 0;
+};
 
 } // namespace tarvolin
