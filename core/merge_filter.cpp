@@ -297,17 +297,17 @@ bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, 
 
 void MergeFilter::ReserveSlots(std::uint64_t logBytes) {
     const std::uint64_t frames = frameCount_ + logBytes / kLogBytesPerFrame;
-    std::size_t size = std::max(kFirstSlots, slots_.size());
+    std::size_t size = std::max(kFirstSlots, slots_.Size());
     while (size < kMostSlotsReserved && 4 * frames > 3 * size) {
         size *= 4;
     }
-    if (size > slots_.size()) {
+    if (size > slots_.Size()) {
         ResizeSlots(size);
     }
 }
 
 void MergeFilter::InsertSlot(std::size_t index, std::uint64_t hash) {
-    if (4 * (slotsInUse_ + 1) > 3 * slots_.size()) {
+    if (4 * (slotsInUse_ + 1) > 3 * slots_.Size()) {
         GrowSlots();
     }
     PlaceSlot(Tag(hash) << 32 | (index + 1));
@@ -315,8 +315,8 @@ void MergeFilter::InsertSlot(std::size_t index, std::uint64_t hash) {
 }
 
 void MergeFilter::PlaceSlot(std::uint64_t slot) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t at = Home(slot >> 32, slots_.size());
+    const std::size_t mask = slots_.Size() - 1;
+    std::size_t at = Home(slot >> 32, slots_.Size());
     while (slots_[at] != 0) {
         at = (at + 1) & mask;
     }
@@ -326,28 +326,28 @@ void MergeFilter::PlaceSlot(std::uint64_t slot) {
 void MergeFilter::GrowSlots() {
     // Four times as many: growing costs a pass over every slot and fresh pages for the new ones,
     // so it is done seldom, and the slots are mostly far from full, which keeps look-ups short.
-    ResizeSlots(std::max(kFirstSlots, 4 * slots_.size()));
+    ResizeSlots(std::max(kFirstSlots, 4 * slots_.Size()));
 }
 
 void MergeFilter::ResizeSlots(std::size_t size) {
     ZeroedLargeArray<std::uint64_t> old(size);
-    old.swap(slots_);
-    for (const std::uint64_t slot : old) {
-        if (slot != 0) {
-            PlaceSlot(slot);
+    old.Swap(slots_);
+    for (std::size_t at = 0; at < old.Size(); ++at) {
+        if (old[at] != 0) {
+            PlaceSlot(old[at]);
         }
     }
 }
 
 void MergeFilter::EraseSlot(std::size_t index) {
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t hole = Home(Tag(Frame(index).hash), slots_.size());
+    const std::size_t mask = slots_.Size() - 1;
+    std::size_t hole = Home(Tag(Frame(index).hash), slots_.Size());
     while ((slots_[hole] & kIndexBits) != index + 1) {
         hole = (hole + 1) & mask;
     }
     // Entries after the hole that would no longer be found move back into it.
     for (std::size_t next = (hole + 1) & mask; slots_[next] != 0; next = (next + 1) & mask) {
-        const std::size_t home = Home(slots_[next] >> 32, slots_.size());
+        const std::size_t home = Home(slots_[next] >> 32, slots_.Size());
         if (((next - home) & mask) >= ((next - hole) & mask)) {
             slots_[hole] = slots_[next];
             hole = next;
@@ -391,8 +391,8 @@ const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
 
 void MergeFilter::PrefetchPlace(std::uint64_t hash) const {
     // Within a run of repeats the frames to come are most likely compared without a look-up.
-    if (!slots_.empty() && !expected_) {
-        __builtin_prefetch(&slots_[Home(Tag(hash), slots_.size())]);
+    if (!slots_.Empty() && !expected_) {
+        __builtin_prefetch(&slots_[Home(Tag(hash), slots_.Size())]);
     }
 }
 
@@ -456,9 +456,9 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
         }
     }
     const std::uint64_t hash = hashOf();
-    if (!slots_.empty()) {
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = Home(Tag(hash), slots_.size()); slots_[at] != 0;
+    if (!slots_.Empty()) {
+        const std::size_t mask = slots_.Size() - 1;
+        for (std::size_t at = Home(Tag(hash), slots_.Size()); slots_[at] != 0;
              at = (at + 1) & mask) {
             if ((slots_[at] >> 32) != Tag(hash)) {
                 continue;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <new>
 #include <type_traits>
+#include <utility>
 
 namespace tarvolin {
 
@@ -49,13 +50,11 @@ template <class T> class ZeroedLargeArray {
         std::memset(values_.get(), 0, bytes);
     }
 
-    std::size_t size() const { return size_; }
-    bool empty() const { return size_ == 0; }
+    std::size_t Size() const { return size_; }
+    bool Empty() const { return size_ == 0; }
     T& operator[](std::size_t index) { return values_.get()[index]; }
     const T& operator[](std::size_t index) const { return values_.get()[index]; }
-    const T* begin() const { return values_.get(); }
-    const T* end() const { return values_.get() + size_; }
-    void swap(ZeroedLargeArray& other) noexcept {
+    void Swap(ZeroedLargeArray& other) noexcept {
         values_.swap(other.values_);
         std::swap(size_, other.size_);
     }
