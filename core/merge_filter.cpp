@@ -133,7 +133,8 @@ bool MergeFilter::KeepsTime(std::int32_t time) const {
 }
 
 void MergeFilter::EnterRecordsInOrder(const RecordTable& table) {
-    inOrder_ = false;
+    // Memory that runs out on the way leaves them in order, to be entered again (an entry made
+    // twice is found all the same).
     timeBits_.resize((std::size_t{1} << kTimeBitsLog2) / 64);
     for (std::int32_t slot = 1; slot <= recordsInOrder_; ++slot) {
         const TlmRecord& record = table.Slot(slot);
@@ -143,6 +144,7 @@ void MergeFilter::EnterRecordsInOrder(const RecordTable& table) {
         const std::size_t bit = TimeBit(record.time);
         timeBits_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     }
+    inOrder_ = false;
     recordsInOrder_ = 0;
 }
 
