@@ -50,6 +50,17 @@ template <class T> class ZeroedLargeArray {
         std::memset(values_.get(), 0, bytes);
     }
 
+    ZeroedLargeArray(ZeroedLargeArray&& other) noexcept
+        : values_(std::move(other.values_)), size_(std::exchange(other.size_, 0)) {}
+    ZeroedLargeArray& operator=(ZeroedLargeArray&& other) noexcept {
+        values_ = std::move(other.values_);
+        size_ = std::exchange(other.size_, 0);
+        return *this;
+    }
+    ~ZeroedLargeArray() = default;
+    ZeroedLargeArray(const ZeroedLargeArray&) = delete;
+    ZeroedLargeArray& operator=(const ZeroedLargeArray&) = delete;
+
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
     T& operator[](std::size_t index) { return values_.get()[index]; }
