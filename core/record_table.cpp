@@ -1,39 +1,25 @@
 #include "core/record_table.h"
 
-#include "platform/large_memory.h"
-
-#include <cstdlib>
-#include <new>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
 
 namespace tarvolin {
 
-// The slots come from calloc, not from constructors: a record must be an object that zeroed
-// memory can hold (its empty values are all-zero bytes, which the record table's tests check).
+// The slots are zeroed memory, not constructed: a record must be an object that zeroed memory can
+// hold (its empty values are all-zero bytes, which the record table's tests check).
 static_assert(std::is_trivially_copyable_v<TlmRecord> &&
               std::is_trivially_destructible_v<TlmRecord>);
 
-void RecordTable::Free::operator()(TlmRecord* slots) const {
-    std::free(slots);
-}
-
 namespace {
 
-TlmRecord* ZeroedSlots(std::int32_t capacity) {
+ZeroedLargeArray<TlmRecord> ZeroedSlots(std::int32_t capacity) {
     if (capacity < 1) {
         throw std::invalid_argument("record table capacity " + std::to_string(capacity));
     }
-    auto* slots = static_cast<TlmRecord*>(
-        std::calloc(static_cast<std::size_t>(capacity) + 1, sizeof(TlmRecord)));
-    if (slots == nullptr) {
-        throw std::bad_alloc();
-    }
-    // Huge pages: a log fills the table within its first megabyte, and touching 8 MiB for the
+    // On huge pages: a log fills the table within its first megabyte, and touching 8 MiB for the
     // first time 4 KiB at a time took a third of that.
-    AdviseHugePages(slots, (static_cast<std::size_t>(capacity) + 1) * sizeof(TlmRecord));
-    return slots;
+    return ZeroedLargeArray<TlmRecord>(static_cast<std::size_t>(capacity) + 1);
 }
 
 } // namespace
@@ -44,7 +30,7 @@ RecordTable::RecordTable(std::int32_t capacity)
 void RecordTable::SetCapacity(std::int32_t capacity) {
     count_ = 0;
     if (capacity != capacity_) {
-        slots_.reset(ZeroedSlots(capacity));
+        slots_ = ZeroedSlots(capacity);
         capacity_ = capacity;
     }
 }

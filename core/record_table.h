@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/channels.h"
+#include "platform/large_memory.h"
 
 #include <array>
 #include <cstddef>
@@ -61,13 +62,10 @@ class RecordTable {
     void Reset() { count_ = 0; }
 
   private:
-    struct Free {
-        void operator()(TlmRecord* slots) const;
-    };
     // Zeroed memory from the system: all-zero slots hold nine empty values and time 0, and a
     // slot's pages are only touched when a record is written there, so a table costs nothing
     // up front.
-    std::unique_ptr<TlmRecord[], Free> slots_;
+    ZeroedLargeArray<TlmRecord> slots_;
     std::int32_t capacity_ = kMaxRecords;
     std::int32_t count_ = 0;
 };

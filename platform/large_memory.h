@@ -2,7 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
+#include <cstdlib>
 #include <memory>
 #include <new>
 #include <type_traits>
@@ -19,13 +19,16 @@ inline constexpr std::size_t kHugePageSize = std::size_t{2} << 20;
 void* AllocateLargeMemory(std::size_t size, std::size_t alignment);
 void FreeLargeMemory(void* memory);
 
-// Asks the system to back this memory, not yet touched, with huge pages where it can: for large
-// tables reached at random, whose look-ups would otherwise miss most address translations.
-void AdviseHugePages(void* memory, std::size_t size);
+// Zeroed memory straight from the system for a large table: aligned to a huge page and backed by
+// huge pages where the system has them, each page touched only when first written (the system's
+// fresh pages are zero, so nothing is written up front). Empty when memory runs out; freed only by
+// FreeZeroedLargeMemory with the same size.
+void* AllocateZeroedLargeMemory(std::size_t size);
+void FreeZeroedLargeMemory(void* memory, std::size_t size);
 
-// A zeroed array of plain values for a large table reached at random: on huge pages where the
-// system has them once it spans one. Empty until made with a size; throws std::bad_alloc when
-// memory runs out.
+// A zeroed array of plain values for a large table: on huge pages where the system has them once
+// it spans one, its pages touched only where written. Empty until made with a size; throws
+// std::bad_alloc when memory runs out.
 template <class T> class ZeroedLargeArray {
     static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
@@ -35,19 +38,18 @@ template <class T> class ZeroedLargeArray {
         if (size == 0) {
             return;
         }
-        if (size > SIZE_MAX / sizeof(T) - kHugePageSize) {
+        if (size > SIZE_MAX / sizeof(T)) {
             throw std::bad_alloc();
         }
         const std::size_t bytes = size * sizeof(T);
-        const bool huge = bytes >= kHugePageSize;
-        values_.reset(static_cast<T*>(
-            huge ? AllocateLargeMemory((bytes + kHugePageSize - 1) / kHugePageSize * kHugePageSize,
-                                       kHugePageSize)
-                 : AllocateLargeMemory(bytes, alignof(std::max_align_t))));
+        const Free free{bytes >= kHugePageSize ? bytes : 0};
+        values_ = std::unique_ptr<T, Free>(static_cast<T*>(free.largeBytes > 0
+                                                               ? AllocateZeroedLargeMemory(bytes)
+                                                               : std::calloc(size, sizeof(T))),
+                                           free);
         if (values_ == nullptr) {
             throw std::bad_alloc();
         }
-        std::memset(values_.get(), 0, bytes);
     }
 
     ZeroedLargeArray(ZeroedLargeArray&& other) noexcept
@@ -72,7 +74,14 @@ template <class T> class ZeroedLargeArray {
 
   private:
     struct Free {
-        void operator()(T* values) const { FreeLargeMemory(values); }
+        std::size_t largeBytes = 0; // 0 for an array that calloc made
+        void operator()(T* values) const {
+            if (largeBytes > 0) {
+                FreeZeroedLargeMemory(values, largeBytes);
+            } else {
+                std::free(values);
+            }
+        }
     };
     std::unique_ptr<T, Free> values_;
     std::size_t size_ = 0;

@@ -2,9 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
-#ifdef __linux__
 #include <sys/mman.h>
-#endif
 
 namespace tarvolin {
 
@@ -25,20 +23,51 @@ void FreeLargeMemory(void* memory) {
     std::free(memory);
 }
 
-void AdviseHugePages(void* memory, std::size_t size) {
-#ifdef __linux__
-    // The advice takes whole pages: the ones that lie wholly inside the memory.
-    constexpr std::uintptr_t kPage = 4096;
-    auto* const bytes = static_cast<char*>(memory);
-    const std::uintptr_t address = reinterpret_cast<std::uintptr_t>(bytes);
-    const std::size_t before = (kPage - address % kPage) % kPage;
-    if (size > before && (size - before) / kPage > 0) {
-        ::madvise(bytes + before, (size - before) / kPage * kPage, MADV_HUGEPAGE);
+namespace {
+
+// The length of memory mapped for a size: whole huge pages, so that the last one is whole too.
+// 0 when the size is 0 or too large.
+std::size_t HugePageLength(std::size_t size) {
+    if (size == 0 || size > SIZE_MAX - 2 * kHugePageSize) {
+        return 0;
     }
-#else
-    (void)memory;
-    (void)size;
+    return (size + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+}
+
+} // namespace
+
+void* AllocateZeroedLargeMemory(std::size_t size) {
+    const std::size_t length = HugePageLength(size);
+    if (length == 0) {
+        return nullptr;
+    }
+    // The system aligns a mapping to a small page only: map a huge page more and give back what
+    // lies before and after the aligned part.
+    void* mapped = ::mmap(nullptr, length + kHugePageSize, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) {
+        return nullptr;
+    }
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t aligned = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
+    if (aligned > start) {
+        ::munmap(mapped, aligned - start);
+    }
+    const std::uintptr_t end = start + length + kHugePageSize;
+    if (end > aligned + length) {
+        ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    }
+    void* memory = reinterpret_cast<void*>(aligned);
+#ifdef __linux__
+    ::madvise(memory, length, MADV_HUGEPAGE);
 #endif
+    return memory;
+}
+
+void FreeZeroedLargeMemory(void* memory, std::size_t size) {
+    if (memory != nullptr) {
+        ::munmap(memory, HugePageLength(size));
+    }
 }
 
 } // namespace tarvolin

@@ -1,6 +1,7 @@
 #include "platform/large_memory.h"
 
 #include <malloc.h>
+#include <windows.h>
 
 namespace tarvolin {
 
@@ -14,6 +15,19 @@ void FreeLargeMemory(void* memory) {
     ::_aligned_free(memory);
 }
 
-void AdviseHugePages(void* /*memory*/, std::size_t /*size*/) {}
+// Committed pages of VirtualAlloc are zero and take memory only once touched. Huge pages would
+// need a privilege that users lack, so they are not asked for.
+void* AllocateZeroedLargeMemory(std::size_t size) {
+    if (size == 0) {
+        return nullptr;
+    }
+    return ::VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void FreeZeroedLargeMemory(void* memory, std::size_t /*size*/) {
+    if (memory != nullptr) {
+        ::VirtualFree(memory, 0, MEM_RELEASE);
+    }
+}
 
 } // namespace tarvolin
