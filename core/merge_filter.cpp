@@ -412,7 +412,12 @@ void MergeFilter::Prefetch(std::span<const std::uint8_t> content,
     }
     prefetched_ = content.data();
     prefetchedSize_ = content.size();
-    prefetchedHash_ = hash ? *hash : frameHash_(content.empty() ? content : content.subspan(1));
+    if (hash) {
+        // Its place was fetched when the frames before it were met.
+        prefetchedHash_ = *hash;
+        return;
+    }
+    prefetchedHash_ = frameHash_(content.empty() ? content : content.subspan(1));
     PrefetchPlace(prefetchedHash_);
 }
 
