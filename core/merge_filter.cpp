@@ -9,6 +9,10 @@
 #define XXH_INLINE_ALL
 #include <xxhash.h>
 
+#ifdef TARVOLIN_FRAME_HASH_AVX2
+#include "core/frame_hash_avx2.h"
+#endif
+
 namespace tarvolin {
 namespace {
 
@@ -64,7 +68,20 @@ constexpr std::size_t kCopiedBelow = 128;
 
 } // namespace
 
+#ifdef TARVOLIN_FRAME_HASH_AVX2
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+#endif
+
 std::uint64_t MergeFilter::DefaultFrameHash(std::span<const std::uint8_t> bytes) {
+#ifdef TARVOLIN_FRAME_HASH_AVX2
+    // Shorter inputs take XXH3's short ways, which no vector unit speeds up.
+    if (bytes.size() > XXH3_MIDSIZE_MAX && kHasAvx2) {
+        return FrameHashAvx2(bytes.data(), bytes.size());
+    }
+#endif
     return XXH3_64bits(bytes.data(), bytes.size());
 }
 
