@@ -215,10 +215,7 @@ int Run(int argc, char** argv) {
     // The levels of the records, checked once: the JSON Lines and the summary share them.
     std::vector<RecordLevels> levels;
     if (limits) {
-        levels.reserve(static_cast<std::size_t>(state->records.RecordCount()));
-        for (std::int32_t slot = 1; slot <= state->records.RecordCount(); ++slot) {
-            levels.push_back(limits->Observe(state->records.Slot(slot), slot));
-        }
+        levels = limits->TallyTable(state->records);
     }
     if (options->jsonl) {
         std::string lines;

@@ -207,9 +207,10 @@ int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, con
             if (coverage) {
                 coverage->Add(record.time);
             }
-            const RecordLevels levels =
-                limits != nullptr ? limits->Observe(record, static_cast<std::int32_t>(records))
-                                  : RecordLevels{};
+            RecordLevels levels{};
+            if (limits != nullptr) {
+                limits->Tally(record, levels);
+            }
             if (options.jsonl) {
                 if (sourceJson.empty() || source != lastSource) {
                     lastSource = source;

@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,12 @@ class LimitWatch {
     const tarvolin::Limits& Watched() const { return limits_; }
     // The record's level on each channel; a run that this record starts is added to Runs().
     RecordLevels Observe(const TlmRecord& record, std::int32_t recordNumber);
+    // The same, for a check of many records at once whose runs nobody reads: Runs() stays as it
+    // is, and nothing grows with the records. The levels are written in place (a record's nine
+    // bytes written one by one and read back whole would wait for each other).
+    void Tally(const TlmRecord& record, RecordLevels& levels);
+    // Tally for every record of the table, in order; their levels.
+    std::vector<RecordLevels> TallyTable(const RecordTable& table);
     // The same without taking the record into the runs and totals.
     RecordLevels LevelsOf(const TlmRecord& record) const;
     const std::vector<LimitRun>& Runs() const { return runs_; }
@@ -46,17 +53,27 @@ class LimitWatch {
     std::string RunStartText(const LimitRun& run) const;
 
   private:
+    void AddToTotal(std::size_t channel, LimitLevel level, double value, std::int32_t time);
+    template <bool kKeepRuns>
+    void Watch(const TlmRecord& record, std::int32_t recordNumber, RecordLevels& levels);
+
     struct Total {
         std::uint64_t records = 0;
-        std::int32_t firstTime = 0, lastTime = 0; // the earliest and the latest
-        double worst = 0;
+        std::int32_t firstTime = INT32_MAX, lastTime = INT32_MIN; // the earliest and the latest
+        // The worst value, negated below a limit (so the largest in either case).
+        double signedWorst = -std::numeric_limits<double>::infinity();
     };
 
     tarvolin::Limits limits_;
     std::vector<LimitRun> runs_;
     // Per channel: the run its last record belongs to, if it was beyond a limit.
     std::array<std::int64_t, kChannelCount> openRun_;
-    std::array<std::array<Total, 4>, kChannelCount> totals_{}; // by LimitBeyond
+    // Per channel: its limits by LimitKind, a missing one an infinity beyond every value.
+    std::array<std::array<double, 4>, kChannelCount> bounds_{};
+    // The channels that have a limit.
+    std::array<std::size_t, kChannelCount> watched_{};
+    std::size_t watchedCount_ = 0;
+    std::array<std::array<Total, 5>, kChannelCount> totals_{}; // by LimitBeyond, then inside
     bool anyAlarm_ = false;
 };
 

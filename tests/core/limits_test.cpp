@@ -150,5 +150,46 @@ TEST(LimitWatch, WarningsAloneAreNoAlarmAndMissingValuesAreNotChecked) {
               "battery_voltage_v below warning 3.50 V from 10.03.2018 12:26:40 (record 3): 3.488");
 }
 
+// The whole table is checked in one pass of its own (no runs kept); its levels and totals must be
+// those of records observed one by one, and each level Limits::Check's.
+TEST(LimitWatch, ATableTalliedAtOnceGivesTheLevelsAndTotalsOfEachRecordObserved) {
+    const double volts[] = {3.29, 3.30, 3.49, 3.50, 4.20, 4.21, 4.30, 4.31, -0.0, 1e300};
+    const double temps[] = {-10.5, -10, -0.5, 0, 40, 40.5, 50, 50.5, -1e300, 20};
+    const double eps[] = {-100, -20, -20.5, 60, 60.5, 1000, 0, -1e9, 1e9, 59.9};
+    RecordTable table(40);
+    int row = 0;
+    for (const double volt : volts) {
+        for (int shift = 0; shift < 4; ++shift, ++row) {
+            TlmRecord record = Voltage(574000000 + 60 * ((row * 7) % 40), volt);
+            record.values[kBatteryTemp] = temps[static_cast<std::size_t>(row % 10)];
+            record.values[7] = eps[static_cast<std::size_t>((row * 3) % 10)];
+            record.values[0] = row;
+            if (shift == 3) {
+                record.values[7].reset(); // an empty value is never beyond a limit
+            }
+            ASSERT_TRUE(table.Append(record));
+        }
+    }
+    LimitWatch observed(GoodLimits());
+    LimitWatch tallied(GoodLimits());
+    const std::vector<RecordLevels> levels = tallied.TallyTable(table);
+    ASSERT_EQ(levels.size(), 40u);
+    for (std::int32_t slot = 1; slot <= 40; ++slot) {
+        const TlmRecord& record = table.Slot(slot);
+        const RecordLevels expected = observed.Observe(record, slot);
+        EXPECT_EQ(levels[static_cast<std::size_t>(slot - 1)], expected) << slot;
+        for (int channel = 0; channel < kChannelCount; ++channel) {
+            const auto& value = record.values[static_cast<std::size_t>(channel)];
+            EXPECT_EQ(expected[static_cast<std::size_t>(channel)],
+                      value ? GoodLimits().Check(channel, *value) : LimitLevel::Inside)
+                << slot << " " << channel;
+        }
+    }
+    EXPECT_EQ(tallied.SummaryLines(), observed.SummaryLines());
+    EXPECT_EQ(tallied.SummaryLines().size(), 10u); // every level of every channel with limits
+    EXPECT_TRUE(tallied.AnyAlarm());
+    EXPECT_TRUE(tallied.Runs().empty());
+}
+
 } // namespace
 } // namespace tarvolin
