@@ -235,12 +235,12 @@ std::uint64_t MergeFilter::CopyBytes(std::span<const std::uint8_t> bytes) {
     if (bytes.size() > pieceLeft_) {
         const std::size_t size = std::max(bytes.size(), kBytePieceSize);
         bytePieces_.reserve(bytePieces_.size() + 1);
-        bytePieces_.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(size));
+        bytePieces_.emplace_back(size);
         pieceUsed_ = 0;
         pieceLeft_ = size;
     }
     if (!bytes.empty()) {
-        std::memcpy(bytePieces_.back().get() + pieceUsed_, bytes.data(), bytes.size());
+        std::memcpy(bytePieces_.back().Data() + pieceUsed_, bytes.data(), bytes.size());
     }
     // The piece's number and the offset in it (a frame, and so a piece's use, is below 4 GiB).
     const std::uint64_t where = (bytePieces_.size() - 1) << 32 | pieceUsed_;
@@ -305,7 +305,7 @@ bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, 
     }
     const std::uint8_t* copy = nullptr;
     if (frame.log == kCopied) {
-        copy = bytePieces_[frame.where >> 32].get() + (frame.where & kIndexBits);
+        copy = bytePieces_[frame.where >> 32].Data() + (frame.where & kIndexBits);
     } else if (frame.log == kRingCopy) {
         copy = ringBytes_[frame.where].data();
     } else {
@@ -386,14 +386,14 @@ std::size_t MergeFilter::NewFrameIndex() {
     }
     const std::size_t index = frameCount_++;
     if ((index >> kFramePieceLog2) >= framePieces_.size()) {
-        framePieces_.push_back(std::make_unique_for_overwrite<StoredFrame[]>(kFramePieceSize));
+        framePieces_.emplace_back(kFramePieceSize);
     }
     return index;
 }
 
 const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
     if (frame.log == kCopied) {
-        return bytePieces_[frame.where >> 32].get() + (frame.where & kIndexBits);
+        return bytePieces_[frame.where >> 32].Data() + (frame.where & kIndexBits);
     }
     if (frame.log == kRingCopy) {
         return ringBytes_[frame.where].data();

@@ -159,9 +159,9 @@ class MergeFilter {
     FrameHash frameHash_;
     // The frames remembered, in the order they came, in pieces that never move; with a frame
     // memory, a ring whose oldest entry is at oldestFrame_ once it is full.
-    static constexpr int kFramePieceLog2 = 16;
+    static constexpr int kFramePieceLog2 = 17;
     static constexpr std::size_t kFramePieceSize = std::size_t{1} << kFramePieceLog2;
-    std::vector<std::unique_ptr<StoredFrame[]>> framePieces_;
+    std::vector<ZeroedLargeArray<StoredFrame>> framePieces_;
     std::size_t frameCount_ = 0;
     std::size_t oldestFrame_ = 0;
     // Open addressing with linear probing over frame numbers: each slot holds the upper half of
@@ -178,7 +178,7 @@ class MergeFilter {
     std::size_t prefetchedSize_ = 0;
     std::uint64_t prefetchedHash_ = 0;
     // Copies: without a frame memory in large pieces that never move, with one a copy per entry.
-    std::vector<std::unique_ptr<std::uint8_t[]>> bytePieces_;
+    std::vector<ZeroedLargeArray<std::uint8_t>> bytePieces_;
     std::size_t pieceUsed_ = 0;
     std::size_t pieceLeft_ = 0;
     std::vector<std::vector<std::uint8_t>> ringBytes_;

@@ -65,6 +65,8 @@ template <class T> class ZeroedLargeArray {
 
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
+    T* Data() { return values_.get(); }
+    const T* Data() const { return values_.get(); }
     T& operator[](std::size_t index) { return values_.get()[index]; }
     const T& operator[](std::size_t index) const { return values_.get()[index]; }
     void Swap(ZeroedLargeArray& other) noexcept {
