@@ -138,19 +138,9 @@ std::vector<RecordLevels> LimitWatch::TallyTable(const RecordTable& table) {
         return levels;
     }
     const TlmRecord* const records = &table.Slot(1); // slots 1 to count lie in a row
-    bool alarm = false;
     for (std::size_t at = 0; at < count; ++at) {
-        const TlmRecord& record = records[at];
-        for (std::size_t watched = 0; watched < watchedCount_; ++watched) {
-            const std::size_t c = watched_[watched];
-            const double value = ValueOrNaN(record.values[c]);
-            const LimitLevel level = LevelBeyond(value, bounds_[c]);
-            levels[at][c] = level;
-            alarm |= level >= LimitLevel::AlarmLow;
-            AddToTotal(c, level, value, record.time);
-        }
+        Watch<false>(records[at], 0, levels[at]);
     }
-    anyAlarm_ = anyAlarm_ || alarm;
     return levels;
 }
 
