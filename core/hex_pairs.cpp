@@ -3,7 +3,7 @@
 #include <array>
 
 #if defined(__x86_64__) && defined(__GNUC__)
-#include <tmmintrin.h>
+#include <immintrin.h>
 #define TARVOLIN_HEX_SIMD 1
 #endif
 
@@ -76,6 +76,47 @@ std::size_t DecodeAdjacentPairs(const char* text, std::size_t count, std::uint8_
     return done;
 }
 
+// The same with AVX2, 32 characters a vector: 64 characters give 32 bytes.
+[[gnu::target("avx2")]] inline __m256i HexNibbles32(__m256i chars, __m256i& bad) {
+    const __m256i digit = _mm256_sub_epi8(chars, _mm256_set1_epi8('0'));
+    const __m256i isDigit = _mm256_cmpeq_epi8(_mm256_min_epu8(digit, _mm256_set1_epi8(9)), digit);
+    const __m256i letter =
+        _mm256_sub_epi8(_mm256_or_si256(chars, _mm256_set1_epi8(0x20)), _mm256_set1_epi8('a'));
+    const __m256i isLetter =
+        _mm256_cmpeq_epi8(_mm256_min_epu8(letter, _mm256_set1_epi8(5)), letter);
+    bad = _mm256_or_si256(
+        bad, _mm256_xor_si256(_mm256_or_si256(isDigit, isLetter), _mm256_set1_epi8(-1)));
+    return _mm256_or_si256(
+        _mm256_and_si256(isDigit, digit),
+        _mm256_and_si256(isLetter, _mm256_add_epi8(letter, _mm256_set1_epi8(10))));
+}
+
+// In each 16-bit lane the first digit is the low byte: (first << 4) | second.
+[[gnu::target("avx2")]] inline __m256i JoinNibbles32(__m256i nibbles) {
+    return _mm256_or_si256(
+        _mm256_slli_epi16(_mm256_and_si256(nibbles, _mm256_set1_epi16(0x00FF)), 4),
+        _mm256_srli_epi16(nibbles, 8));
+}
+
+[[gnu::target("avx2")]] std::size_t DecodeAdjacentPairsAvx2(const char* text, std::size_t count,
+                                                            std::uint8_t* out, bool& good) {
+    __m256i bad = _mm256_setzero_si256();
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32, text += 64) {
+        const __m256i first =
+            HexNibbles32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text)), bad);
+        const __m256i second =
+            HexNibbles32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(text + 32)), bad);
+        // Packing works within each half: the quarters come out as first's low, second's low,
+        // first's high, second's high, and are put back in order.
+        const __m256i packed = _mm256_packus_epi16(JoinNibbles32(first), JoinNibbles32(second));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done),
+                            _mm256_permute4x64_epi64(packed, 0xD8));
+    }
+    good = _mm256_movemask_epi8(bad) == 0;
+    return done;
+}
+
 [[gnu::target("ssse3")]] inline __m128i Gather(__m128i a, __m128i b, __m128i c, __m128i fromA,
                                                __m128i fromB, __m128i fromC) {
     return _mm_or_si128(_mm_or_si128(_mm_shuffle_epi8(a, fromA), _mm_shuffle_epi8(b, fromB)),
@@ -128,6 +169,10 @@ const bool kHasSsse3 = [] {
     __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
     return __builtin_cpu_supports("ssse3") != 0;
 }();
+const bool kHasAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
 #endif
 
 } // namespace
@@ -137,7 +182,12 @@ bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std
 #ifdef TARVOLIN_HEX_SIMD
     bool good = true;
     if (stride == 2) {
-        done = DecodeAdjacentPairs(text, count, out, good);
+        if (kHasAvx2) {
+            done = DecodeAdjacentPairsAvx2(text, count, out, good);
+        }
+        bool rest = true;
+        done += DecodeAdjacentPairs(text + 2 * done, count - done, out + done, rest);
+        good = good && rest;
     } else if (stride == 3 && kHasSsse3) {
         done = DecodeSpacedPairs(text, count, out, good);
     }

@@ -188,12 +188,12 @@ TEST(HexFileLine, HoldsAFrameOnlyInTheExportsExactForm) {
     }
 }
 
-// Long runs of digit pairs are decoded sixteen at a time: every byte value in either case comes
-// out as one at a time would give it, and a wrong character anywhere, in a pair or in place of a
-// blank, in the middle of a run or in what is left after it, fails the whole run.
+// Long runs of digit pairs are decoded 32 or sixteen at a time: every byte value in either case
+// comes out as one at a time would give it, and a wrong character anywhere, in a pair or in place
+// of a blank, in the middle of a run or in what is left after it, fails the whole run.
 TEST(HexPairs, EveryByteAndEveryWrongCharacterWhereverItStands) {
     for (const std::size_t stride : {std::size_t{2}, std::size_t{3}}) {
-        for (const std::size_t count : {1, 15, 16, 17, 47, 48, 300}) {
+        for (const std::size_t count : {1, 15, 16, 17, 31, 32, 33, 47, 48, 64, 300}) {
             SCOPED_TRACE(std::to_string(stride) + " apart, " + std::to_string(count) + " pairs");
             std::string text;
             Bytes expected;
