@@ -124,37 +124,40 @@ std::size_t DecodeAdjacentPairs(const char* text, std::size_t count, std::uint8_
 }
 
 // Pairs each followed by a blank ("00 41 ..."): 48 characters give 16 bytes. The first digits,
-// the second digits and the blanks are gathered from the three vectors by byte shuffles.
+// the second digits and the blanks are gathered from the three vectors by byte shuffles, with
+// these masks (-1 takes nothing).
+struct SpacedPairMasks {
+    __m128i firstFromA, firstFromB, firstFromC;
+    __m128i secondFromA, secondFromB, secondFromC;
+    __m128i blankFromA, blankFromB, blankFromC;
+};
+
+SpacedPairMasks MakeSpacedPairMasks() {
+    return {_mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13),
+            _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14),
+            _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1),
+            _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15)};
+}
+
 [[gnu::target("ssse3")]] std::size_t DecodeSpacedPairs(const char* text, std::size_t count,
                                                        std::uint8_t* out, bool& good) {
-    const __m128i firstFromA =
-        _mm_setr_epi8(0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i firstFromB =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14, -1, -1, -1, -1, -1);
-    const __m128i firstFromC =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 1, 4, 7, 10, 13);
-    const __m128i secondFromA =
-        _mm_setr_epi8(1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i secondFromB =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15, -1, -1, -1, -1, -1);
-    const __m128i secondFromC =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 2, 5, 8, 11, 14);
-    const __m128i blankFromA =
-        _mm_setr_epi8(2, 5, 8, 11, 14, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1);
-    const __m128i blankFromB =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, 1, 4, 7, 10, 13, -1, -1, -1, -1, -1, -1);
-    const __m128i blankFromC =
-        _mm_setr_epi8(-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, 0, 3, 6, 9, 12, 15);
+    const SpacedPairMasks m = MakeSpacedPairMasks();
     __m128i bad = _mm_setzero_si128();
     std::size_t done = 0;
     for (; done + 16 <= count; done += 16, text += 48) {
         const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 16));
         const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + 32));
-        const __m128i first = HexNibbles(Gather(a, b, c, firstFromA, firstFromB, firstFromC), bad);
+        const __m128i first =
+            HexNibbles(Gather(a, b, c, m.firstFromA, m.firstFromB, m.firstFromC), bad);
         const __m128i second =
-            HexNibbles(Gather(a, b, c, secondFromA, secondFromB, secondFromC), bad);
-        const __m128i blanks = Gather(a, b, c, blankFromA, blankFromB, blankFromC);
+            HexNibbles(Gather(a, b, c, m.secondFromA, m.secondFromB, m.secondFromC), bad);
+        const __m128i blanks = Gather(a, b, c, m.blankFromA, m.blankFromB, m.blankFromC);
         bad = _mm_or_si128(
             bad, _mm_xor_si128(_mm_cmpeq_epi8(blanks, _mm_set1_epi8(' ')), _mm_set1_epi8(-1)));
         // Each nibble is below 16, so a 16-bit shift moves none into its neighbour.
@@ -162,6 +165,46 @@ std::size_t DecodeAdjacentPairs(const char* text, std::size_t count, std::uint8_
                          _mm_or_si128(_mm_slli_epi16(first, 4), second));
     }
     good = _mm_movemask_epi8(bad) == 0;
+    return done;
+}
+
+// Byte shuffles stay within each half of an AVX2 vector, so each half takes a run of 48
+// characters of its own: 96 characters give 32 bytes.
+[[gnu::target("avx2")]] inline __m256i LoadHalves(const char* low, const char* high) {
+    return _mm256_inserti128_si256(
+        _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(low))),
+        _mm_loadu_si128(reinterpret_cast<const __m128i*>(high)), 1);
+}
+
+[[gnu::target("avx2")]] inline __m256i Gather32(__m256i a, __m256i b, __m256i c, __m128i fromA,
+                                                __m128i fromB, __m128i fromC) {
+    return _mm256_or_si256(
+        _mm256_or_si256(_mm256_shuffle_epi8(a, _mm256_broadcastsi128_si256(fromA)),
+                        _mm256_shuffle_epi8(b, _mm256_broadcastsi128_si256(fromB))),
+        _mm256_shuffle_epi8(c, _mm256_broadcastsi128_si256(fromC)));
+}
+
+[[gnu::target("avx2")]] std::size_t DecodeSpacedPairsAvx2(const char* text, std::size_t count,
+                                                          std::uint8_t* out, bool& good) {
+    const SpacedPairMasks m = MakeSpacedPairMasks();
+    __m256i bad = _mm256_setzero_si256();
+    std::size_t done = 0;
+    for (; done + 32 <= count; done += 32, text += 96) {
+        const __m256i a = LoadHalves(text, text + 48);
+        const __m256i b = LoadHalves(text + 16, text + 64);
+        const __m256i c = LoadHalves(text + 32, text + 80);
+        const __m256i first =
+            HexNibbles32(Gather32(a, b, c, m.firstFromA, m.firstFromB, m.firstFromC), bad);
+        const __m256i second =
+            HexNibbles32(Gather32(a, b, c, m.secondFromA, m.secondFromB, m.secondFromC), bad);
+        const __m256i blanks = Gather32(a, b, c, m.blankFromA, m.blankFromB, m.blankFromC);
+        bad =
+            _mm256_or_si256(bad, _mm256_xor_si256(_mm256_cmpeq_epi8(blanks, _mm256_set1_epi8(' ')),
+                                                  _mm256_set1_epi8(-1)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + done),
+                            _mm256_or_si256(_mm256_slli_epi16(first, 4), second));
+    }
+    good = _mm256_movemask_epi8(bad) == 0;
     return done;
 }
 
@@ -189,7 +232,12 @@ bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std
         done += DecodeAdjacentPairs(text + 2 * done, count - done, out + done, rest);
         good = good && rest;
     } else if (stride == 3 && kHasSsse3) {
-        done = DecodeSpacedPairs(text, count, out, good);
+        if (kHasAvx2) {
+            done = DecodeSpacedPairsAvx2(text, count, out, good);
+        }
+        bool rest = true;
+        done += DecodeSpacedPairs(text + 3 * done, count - done, out + done, rest);
+        good = good && rest;
     }
     if (!good) {
         return false;
