@@ -48,16 +48,17 @@ void* AllocateZeroedLargeMemory(std::size_t size) {
     if (mapped == MAP_FAILED) {
         return nullptr;
     }
-    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
-    const std::uintptr_t aligned = (start + kHugePageSize - 1) / kHugePageSize * kHugePageSize;
-    if (aligned > start) {
-        ::munmap(mapped, aligned - start);
+    auto* const start = static_cast<char*>(mapped);
+    const std::size_t before =
+        (kHugePageSize - reinterpret_cast<std::uintptr_t>(start) % kHugePageSize) % kHugePageSize;
+    if (before > 0) {
+        ::munmap(start, before);
     }
-    const std::uintptr_t end = start + length + kHugePageSize;
-    if (end > aligned + length) {
-        ::munmap(reinterpret_cast<void*>(aligned + length), end - (aligned + length));
+    char* const memory = start + before;
+    const std::size_t after = kHugePageSize - before;
+    if (after > 0) {
+        ::munmap(memory + length, after);
     }
-    void* memory = reinterpret_cast<void*>(aligned);
 #ifdef __linux__
     ::madvise(memory, length, MADV_HUGEPAGE);
 #endif
