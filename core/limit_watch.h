@@ -33,14 +33,13 @@ class LimitWatch {
     const tarvolin::Limits& Watched() const { return limits_; }
     // The record's level on each channel; a run that this record starts is added to Runs().
     RecordLevels Observe(const TlmRecord& record, std::int32_t recordNumber);
-    // The same, for a check of many records at once whose runs nobody reads: Runs() stays as it
-    // is, and nothing grows with the records. The levels are written in place (a record's nine
-    // bytes written one by one and read back whole would wait for each other).
+    // Observe's levels without taking the record into the runs and totals.
+    RecordLevels LevelsOf(const TlmRecord& record) const;
+    // Observe for a check of many records at once whose runs nobody reads: the levels go into
+    // `levels` and the totals grow; Runs() stays as it is, and nothing grows with the records.
     void Tally(const TlmRecord& record, RecordLevels& levels);
     // Tally for every record of the table, in order; their levels.
     std::vector<RecordLevels> TallyTable(const RecordTable& table);
-    // The same without taking the record into the runs and totals.
-    RecordLevels LevelsOf(const TlmRecord& record) const;
     const std::vector<LimitRun>& Runs() const { return runs_; }
     bool AnyAlarm() const { return anyAlarm_; }
 
