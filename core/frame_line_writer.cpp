@@ -1,5 +1,7 @@
 #include "core/frame_line_writer.h"
 
+#include "core/cpu_features.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -55,11 +57,6 @@ static_assert(std::endian::native == std::endian::little, "the hex table assumes
         out += 24;
     }
 }
-
-const bool kHasSsse3 = [] {
-    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
 #endif
 
 // Room beyond a full piece for the longest step that can follow it (a line's start or end, and
@@ -100,7 +97,7 @@ bool FrameLineWriter::Bytes(std::span<const std::uint8_t> raw) {
         const std::size_t run = std::min(left, room);
         std::size_t i = 0;
 #ifdef TARVOLIN_HEX_SSSE3
-        if (kHasSsse3) {
+        if (kCpuHasSsse3) {
             for (; i + 16 <= run; i += 16) {
                 HexTriples16(bytes + i, cursor_);
                 cursor_ += 48;

@@ -1,5 +1,7 @@
 #include "core/hex_pairs.h"
 
+#include "core/cpu_features.h"
+
 #include <array>
 
 #if defined(__x86_64__) && defined(__GNUC__)
@@ -207,15 +209,6 @@ SpacedPairMasks MakeSpacedPairMasks() {
     good = _mm256_movemask_epi8(bad) == 0;
     return done;
 }
-
-const bool kHasSsse3 = [] {
-    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
-    return __builtin_cpu_supports("ssse3") != 0;
-}();
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 } // namespace
@@ -225,14 +218,14 @@ bool DecodeHexPairs(const char* text, std::size_t stride, std::size_t count, std
 #ifdef TARVOLIN_HEX_SIMD
     bool good = true;
     if (stride == 2) {
-        if (kHasAvx2) {
+        if (kCpuHasAvx2) {
             done = DecodeAdjacentPairsAvx2(text, count, out, good);
         }
         bool rest = true;
         done += DecodeAdjacentPairs(text + 2 * done, count - done, out + done, rest);
         good = good && rest;
-    } else if (stride == 3 && kHasSsse3) {
-        if (kHasAvx2) {
+    } else if (stride == 3 && kCpuHasSsse3) {
+        if (kCpuHasAvx2) {
             done = DecodeSpacedPairsAvx2(text, count, out, good);
         }
         bool rest = true;

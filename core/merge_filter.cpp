@@ -10,6 +10,7 @@
 #include <xxhash.h>
 
 #ifdef TARVOLIN_FRAME_HASH_AVX2
+#include "core/cpu_features.h"
 #include "core/frame_hash_avx2.h"
 #endif
 
@@ -68,17 +69,10 @@ constexpr std::size_t kCopiedBelow = 128;
 
 } // namespace
 
-#ifdef TARVOLIN_FRAME_HASH_AVX2
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-#endif
-
 std::uint64_t MergeFilter::DefaultFrameHash(std::span<const std::uint8_t> bytes) {
 #ifdef TARVOLIN_FRAME_HASH_AVX2
     // Shorter inputs take XXH3's short ways, which no vector unit speeds up.
-    if (bytes.size() > XXH3_MIDSIZE_MAX && kHasAvx2) {
+    if (bytes.size() > XXH3_MIDSIZE_MAX && kCpuHasAvx2) {
         return FrameHashAvx2(bytes.data(), bytes.size());
     }
 #endif

@@ -158,7 +158,8 @@ class MergeFilter {
     std::size_t frameMemory_;
     FrameHash frameHash_;
     // The frames remembered, in the order they came, in pieces that never move; with a frame
-    // memory, a ring whose oldest entry is at oldestFrame_ once it is full.
+    // memory, a ring whose oldest entry is at oldestFrame_ once it is full. A piece (3 MiB) spans
+    // a huge page, so it lies on huge pages.
     static constexpr int kFramePieceLog2 = 17;
     static constexpr std::size_t kFramePieceSize = std::size_t{1} << kFramePieceLog2;
     std::vector<ZeroedLargeArray<StoredFrame>> framePieces_;

@@ -1,5 +1,6 @@
 #include "core/piece_scan.h"
 
+#include "core/cpu_features.h"
 #include "core/kiss_bytes.h"
 
 #include <algorithm>
@@ -79,11 +80,6 @@ class Finder {
     }
     return true;
 }
-
-const bool kHasAvx2 = [] {
-    __builtin_cpu_init(); // it runs before main, where the CPU may not have been asked yet
-    return __builtin_cpu_supports("avx2") != 0;
-}();
 #endif
 
 // Whole blocks of 32 bytes, two masks at a time; the rest byte by byte. False when the FENDs
@@ -91,7 +87,7 @@ const bool kHasAvx2 = [] {
 bool FindFendsAndEscapes(std::span<const std::uint8_t> piece, Finder& finder) {
     std::size_t at = 0;
 #ifdef TARVOLIN_SCAN_AVX2
-    if (kHasAvx2 && !FindInBlocksAvx2(piece, at, finder)) {
+    if (kCpuHasAvx2 && !FindInBlocksAvx2(piece, at, finder)) {
         return false;
     }
 #endif
