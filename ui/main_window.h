@@ -3,8 +3,8 @@
 #include "core/program_state.h"
 #include "core/record_table.h"
 #include "ui/config.h"
+#include "ui/default_seams.h"
 #include "ui/limit_violations_dialog.h"
-#include "ui/ui_seams.h"
 
 #include <QMainWindow>
 #include <QPointer>

@@ -4,8 +4,8 @@
 #include "live/frame_forwarder.h"
 #include "ui/archive_choice.h"
 #include "ui/checked_text_dialog.h"
-#include "ui/forward_dialog.h"
-#include "ui/live_dialog.h"
+#include "ui/forwarding_settings.h"
+#include "ui/live_settings.h"
 #include "ui/secret_store.h"
 
 #include <QMessageBox>
@@ -78,12 +78,5 @@ struct UiSeams {
     std::chrono::milliseconds liveForwardInterval{10000};
     QString programFolder; // holds conf.ini; the default screenshot folder
 };
-
-UiSeams DefaultSeams();
-
-// The names chosen in the Open dialog must fit 2048 characters, counted as the folder and each
-// file name, each followed by a NUL, and one more NUL (a single file: its path and a NUL).
-inline constexpr int kMaxChosenNamesLength = 2048;
-LogChoice ChoiceFromDialog(const QStringList& chosenPaths);
 
 } // namespace tarvolin

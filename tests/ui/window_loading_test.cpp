@@ -4,7 +4,7 @@
 #include "test_support.h"
 #include "ui/find_part.h"
 #include "ui/main_window.h"
-#include "ui/ui_seams.h"
+#include "ui/default_seams.h"
 #include "window_test_support.h"
 
 #include <QAction>

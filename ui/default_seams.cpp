@@ -1,14 +1,16 @@
-#include "ui/ui_seams.h"
+#include "ui/default_seams.h"
 
 #if TARVOLIN_WINDOW_ARCHIVE
 #include "ui/archive_dialog.h"
 #endif
 #include "ui/chart_file_dialog.h"
+#include "ui/forward_dialog.h"
 #if TARVOLIN_KEYCHAIN
 #include "ui/keychain_secret_store.h"
 #else
 #include "ui/memory_secret_store.h"
 #endif
+#include "ui/live_dialog.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
