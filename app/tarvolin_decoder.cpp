@@ -1,8 +1,8 @@
 // tarvolin-decoder: the desktop program. Logs named on the command line are opened at start; a
 // KISS peer named there is received from live.
 #include "live/link_target.h"
-#include "ui/main_window.h"
-#include "ui/when_shown.h"
+#include "ui/window/main_window.h"
+#include "ui/window/when_shown.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,9 +7,9 @@
 #include "core/kiss_reader.h"
 #include "core/program_state.h"
 #include "tools/sample_log.h"
-#include "ui/channel_chart.h"
-#include "ui/main_window.h"
-#include "ui/record_panel.h"
+#include "ui/chart/channel_chart.h"
+#include "ui/records/record_panel.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -10,7 +10,7 @@
 #include "core/record_table.h"
 #include "live/link_target.h"
 #include "tools/sample_log.h"
-#include "ui/main_window.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -7,9 +7,9 @@
 #include "loopback_listener.h"
 #include "window_settle.h"
 
-#include "ui/channel_chart.h"
-#include "ui/main_window.h"
-#include "ui/memory_secret_store.h"
+#include "ui/chart/channel_chart.h"
+#include "ui/settings/memory_secret_store.h"
+#include "ui/window/main_window.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -1,6 +1,6 @@
 // Any text as conf.ini: never a crash, and the screenshot folder is either kept or a piece of the
 // text.
-#include "ui/config.h"
+#include "ui/settings/config.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -5,10 +5,10 @@
 #include "core/channels.h"
 #include "core/kiss_writer.h"
 #include "test_support.h"
+#include "ui/common/ui_seams.h"
 #include "ui/find_part.h"
-#include "ui/main_window.h"
-#include "ui/memory_secret_store.h"
-#include "ui/ui_seams.h"
+#include "ui/settings/memory_secret_store.h"
+#include "ui/window/main_window.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,0 +1,169 @@
+#include "ui/archive/archive_load_job.h"
+
+#include "archive/archive_read.h"
+#include "archive/archive_store.h"
+#include "core/time_text.h"
+#include "platform/file_access.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QMetaObject>
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+
+namespace tarvolin {
+namespace {
+
+constexpr std::chrono::milliseconds kProgressInterval{30};
+constexpr std::int32_t kWeekSeconds = 7 * 86400;
+
+// Where the exports of a range go: after the archive's file, or in the home folder after a
+// server's database.
+std::string ExportPathOf(const std::string& location) {
+    if (IsServerLocation(location)) {
+        return QDir::home()
+            .filePath(QString::fromStdString(ArchiveExportStem(location)))
+            .toStdString();
+    }
+    return QFileInfo(QString::fromStdString(location)).absoluteFilePath().toStdString();
+}
+
+} // namespace
+
+ArchiveLoadJob::ArchiveLoadJob(ProgramState& state, QObject* parent)
+    : QObject(parent), state_(state) {}
+
+ArchiveLoadJob::~ArchiveLoadJob() {
+    Abort();
+}
+
+void ArchiveLoadJob::Start(const ArchiveChoice& choice) {
+    Join();
+    running_ = true;
+    cancelled_ = false;
+    thread_ = std::thread(&ArchiveLoadJob::Run, this, choice);
+}
+
+void ArchiveLoadJob::Abort() {
+    cancelled_ = true;
+    Join();
+    QCoreApplication::removePostedEvents(this, QEvent::MetaCall);
+    running_ = false;
+}
+
+void ArchiveLoadJob::Join() {
+    if (thread_.joinable()) {
+        thread_.join();
+    }
+}
+
+// On the job's thread.
+void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
+    const std::string location = choice.location.toStdString();
+    ArchiveLoadOutcome outcome;
+    outcome.name = LocationForMessages(location);
+    const auto finish = [this, &outcome] {
+        QMetaObject::invokeMethod(
+            this,
+            [this, outcome] {
+                Join();
+                running_ = false;
+                emit Finished(outcome);
+            },
+            Qt::QueuedConnection);
+    };
+    state_.BeginSource({}, ExportPathOf(location));
+    if (const auto file = IsServerLocation(location) ? std::nullopt : FileIdOf(location)) {
+        state_.logFilesRead.push_back(*file); // no export replaces the archive
+    }
+    std::string error;
+    const auto store = OpenArchive(location, error);
+    if (!store) {
+        outcome.error = error;
+        finish();
+        return;
+    }
+    outcome.name = store->Name();
+    FrameQuery query;
+    query.from = 0;
+    query.to = std::numeric_limits<std::int32_t>::max();
+    std::optional<std::pair<std::int32_t, std::int32_t>> span;
+    if (!store->TimeSpan(std::nullopt, span, error)) {
+        outcome.error = error;
+        finish();
+        return;
+    }
+    if (choice.range == ArchiveRange::Between) {
+        query.from = MissionSeconds(choice.from);
+        query.to = MissionSeconds(choice.to);
+    } else if (span) {
+        query.to = span->second;
+        query.from = choice.range == ArchiveRange::LastWeek
+                         ? std::max(0, span->second - kWeekSeconds + 1)
+                         : span->first;
+    }
+    outcome.from = query.from;
+    outcome.to = query.to;
+    // The progress follows the records' times through the part of the range that holds any.
+    const std::int32_t first = span ? std::max(query.from, span->first) : query.from;
+    const std::int32_t last = span ? std::min(query.to, span->second) : query.to;
+    const auto seconds = static_cast<std::uint64_t>(
+        std::max<std::int64_t>(0, std::int64_t{last} - std::int64_t{first}));
+    QMetaObject::invokeMethod(
+        this, [this, seconds] { emit RangeKnown(seconds); }, Qt::QueuedConnection);
+
+    auto lastProgress = std::chrono::steady_clock::now();
+    RecordTable& table = state_.records;
+    const bool read = ReadRange(
+        *store, query,
+        [&](const TlmRecord& record, std::string_view) {
+            ++outcome.recordsInRange;
+            table.Append(record);
+            if ((outcome.recordsInRange & 0x3FF) == 0) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - lastProgress >= kProgressInterval) {
+                    lastProgress = now;
+                    const auto done = static_cast<std::uint64_t>(
+                        std::max<std::int64_t>(0, std::int64_t{record.time} - first));
+                    QMetaObject::invokeMethod(
+                        this, [this, done] { emit Progressed(done); }, Qt::QueuedConnection);
+                }
+            }
+            return !cancelled_;
+        },
+        error);
+    outcome.recordsStored = table.RecordCount();
+    outcome.cancelled = cancelled_;
+    if (!read && !cancelled_) {
+        outcome.error = error;
+    }
+    finish();
+}
+
+std::string ArchiveLoadText(const ArchiveLoadOutcome& outcome, std::int32_t capacity) {
+    if (!outcome.error.empty()) {
+        return outcome.error;
+    }
+    std::string text = outcome.name + ": ";
+    const std::string range =
+        "from " + IsoMissionTime(outcome.from) + " to " + IsoMissionTime(outcome.to);
+    if (outcome.cancelled) {
+        return text + "reading cancelled after " + std::to_string(outcome.recordsInRange) +
+               " records " + range;
+    }
+    if (outcome.recordsInRange == 0) {
+        return text + "no records " + range;
+    }
+    text += std::to_string(outcome.recordsInRange) + " records " + range;
+    if (outcome.recordsInRange > outcome.recordsStored) {
+        text += "; cut to the first " + std::to_string(outcome.recordsStored) +
+                " (the table holds at most " + std::to_string(capacity) +
+                "): choose a shorter range for the rest";
+    }
+    return text;
+}
+
+} // namespace tarvolin
