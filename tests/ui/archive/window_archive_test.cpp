@@ -3,7 +3,7 @@
 #include "archive/archive_store.h"
 #include "archive/log_import.h"
 #include "live/kiss_test_server.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QtTest>
 

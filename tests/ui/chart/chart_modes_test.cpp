@@ -6,7 +6,7 @@
 #include "ui/chart/value_fit.h"
 #include "ui/find_part.h"
 #include "ui/window/main_window.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QAction>
 #include <QGroupBox>

@@ -10,7 +10,7 @@
 #include "ui/forwarding/forward_dialog.h"
 #include "ui/settings/forwarding_settings.h"
 #include "ui/window/main_window.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QAction>
 #include <QDialog>

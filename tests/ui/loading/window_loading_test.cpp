@@ -5,7 +5,7 @@
 #include "ui/find_part.h"
 #include "ui/window/default_seams.h"
 #include "ui/window/main_window.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "ui/common/checked_text_dialog.h"
 #include "ui/find_part.h"
 #include "ui/window/main_window.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "ui/window/info_dialog.h"
 #include "ui/window/main_window.h"
 #include "ui/window/status_line.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QAction>
 #include <QApplication>

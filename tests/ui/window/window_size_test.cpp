@@ -4,7 +4,7 @@
 #include "ui/common/qt_helpers.h"
 #include "ui/find_part.h"
 #include "ui/window/main_window.h"
-#include "window_test_support.h"
+#include "ui/window_test_support.h"
 
 #include <QGroupBox>
 #include <QScrollBar>
