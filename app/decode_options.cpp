@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <utility>
 
 namespace tarvolin {
@@ -263,6 +264,104 @@ std::string ArchiveUsageProblem(const DecodeOptions& options) {
     return {};
 }
 
+namespace {
+
+// The options that only switch something on, with their short forms.
+struct FlagOption {
+    std::string_view name;
+    std::string_view shortName;
+    bool DecodeOptions::*field;
+};
+constexpr FlagOption kFlagOptions[] = {
+    {"--csv", {}, &DecodeOptions::csv},           {"--hex", {}, &DecodeOptions::hex},
+    {"--dry-run", {}, &DecodeOptions::dryRun},    {"--once", {}, &DecodeOptions::once},
+    {"--coverage", {}, &DecodeOptions::coverage}, {"--merge", {}, &DecodeOptions::merge},
+    {"--jsonl", {}, &DecodeOptions::jsonl},       {"--quiet", "-q", &DecodeOptions::quiet},
+    {"--help", "-h", &DecodeOptions::help},       {"--version", {}, &DecodeOptions::version},
+};
+
+bool* FlagField(const std::string& arg, DecodeOptions& options) {
+    for (const FlagOption& flag : kFlagOptions) {
+        if (arg == flag.name || (!flag.shortName.empty() && arg == flag.shortName)) {
+            return &(options.*flag.field);
+        }
+    }
+    return nullptr;
+}
+
+// --tlm N or --tlm=N, at args[i] (i moves past the value): false, with the reason, when it names
+// no record.
+bool TakeTlmOption(const std::vector<std::string>& args, std::size_t& i, DecodeOptions& options,
+                   std::string& error) {
+    const std::string& arg = args[i];
+    std::string value;
+    if (arg == "--tlm") {
+        if (i + 1 >= args.size()) {
+            error = "--tlm needs a record number";
+            return false;
+        }
+        value = args[++i];
+    } else {
+        value = arg.substr(6);
+    }
+    options.tlmRecord = RecordNumber(value);
+    if (!options.tlmRecord) {
+        error = "--tlm needs a record number from 1 up, not \"" + value + "\"";
+        return false;
+    }
+    return true;
+}
+
+// What is wrong with the forwarding options taken together; empty when nothing is.
+std::string ForwardingUsageProblem(const DecodeOptions& options) {
+    if (options.forwardUrl.empty()) {
+        if (options.dryRun || !options.passwordFile.empty()) {
+            return std::string(options.dryRun ? "--dry-run" : "--password-file") +
+                   " goes with --forward";
+        }
+        return {};
+    }
+    if (!options.forwardUrl.starts_with("http://") && !options.forwardUrl.starts_with("https://")) {
+        return "--forward needs an http:// or https:// address";
+    }
+    if (options.callsign.empty() || options.latitude.empty() || options.longitude.empty()) {
+        return "--forward needs --callsign, --lat and --lon";
+    }
+    if (const auto problem = CheckStationValues(options.callsign, options.latitude,
+                                                options.longitude, options.noradId)) {
+        return std::string(StationOption(problem->field)) + " needs " + problem->need + ", not \"" +
+               ValueOfField(options, problem->field) + "\"";
+    }
+    return {};
+}
+
+// What is wrong with the options taken together; empty when nothing is.
+std::string UsageProblem(const DecodeOptions& options) {
+    if (std::string problem = ForwardingUsageProblem(options); !problem.empty()) {
+        return problem;
+    }
+    if (!options.kissTcp.empty() && !options.kissSerial.empty()) {
+        return "--kiss-tcp and --kiss-serial go one at a time";
+    }
+    if (options.Live() && !options.logs.empty()) {
+        return "a live session reads no LOG (--record names the log it writes)";
+    }
+    if (!options.Live() && (!options.record.empty() || options.once)) {
+        return std::string(options.once ? "--once" : "--record") +
+               " goes with --kiss-tcp or --kiss-serial";
+    }
+    if (std::string problem = ArchiveUsageProblem(options); !problem.empty()) {
+        return problem;
+    }
+    if (options.logs.empty() && !options.Live() && !options.help && !options.version &&
+        options.archive.empty()) {
+        return "no LOG given";
+    }
+    return {};
+}
+
+} // namespace
+
 std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& args,
                                                 std::string& error) {
     DecodeOptions options;
@@ -277,50 +376,16 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             options.logs.push_back(arg);
         } else if (arg == "--") {
             onlyLogs = true;
-        } else if (arg == "--csv") {
-            options.csv = true;
-        } else if (arg == "--hex") {
-            options.hex = true;
+        } else if (bool* flag = FlagField(arg, options)) {
+            *flag = true;
         } else if (const auto field = ValueOption(arg, options)) {
-            if (i + 1 >= args.size()) {
+            if (i + 1 >= args.size() || args[i + 1].empty()) {
                 error = arg + " needs a value";
                 return std::nullopt;
             }
             **field = args[++i];
-            if ((*field)->empty()) {
-                error = arg + " needs a value";
-                return std::nullopt;
-            }
-        } else if (arg == "--dry-run") {
-            options.dryRun = true;
-        } else if (arg == "--once") {
-            options.once = true;
-        } else if (arg == "--coverage") {
-            options.coverage = true;
-        } else if (arg == "--merge") {
-            options.merge = true;
-        } else if (arg == "--jsonl") {
-            options.jsonl = true;
-        } else if (arg == "--quiet" || arg == "-q") {
-            options.quiet = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--version") {
-            options.version = true;
         } else if (arg == "--tlm" || arg.starts_with("--tlm=")) {
-            std::string value;
-            if (arg == "--tlm") {
-                if (i + 1 >= args.size()) {
-                    error = "--tlm needs a record number";
-                    return std::nullopt;
-                }
-                value = args[++i];
-            } else {
-                value = arg.substr(6);
-            }
-            options.tlmRecord = RecordNumber(value);
-            if (!options.tlmRecord) {
-                error = "--tlm needs a record number from 1 up, not \"" + value + "\"";
+            if (!TakeTlmOption(args, i, options, error)) {
                 return std::nullopt;
             }
         } else {
@@ -328,47 +393,8 @@ std::optional<DecodeOptions> ParseDecodeOptions(const std::vector<std::string>& 
             return std::nullopt;
         }
     }
-    if (!options.forwardUrl.empty()) {
-        if (!options.forwardUrl.starts_with("http://") &&
-            !options.forwardUrl.starts_with("https://")) {
-            error = "--forward needs an http:// or https:// address";
-            return std::nullopt;
-        }
-        if (options.callsign.empty() || options.latitude.empty() || options.longitude.empty()) {
-            error = "--forward needs --callsign, --lat and --lon";
-            return std::nullopt;
-        }
-        if (const auto problem = CheckStationValues(options.callsign, options.latitude,
-                                                    options.longitude, options.noradId)) {
-            error = std::string(StationOption(problem->field)) + " needs " + problem->need +
-                    ", not \"" + ValueOfField(options, problem->field) + "\"";
-            return std::nullopt;
-        }
-    } else if (options.dryRun || !options.passwordFile.empty()) {
-        error =
-            std::string(options.dryRun ? "--dry-run" : "--password-file") + " goes with --forward";
-        return std::nullopt;
-    }
-    if (!options.kissTcp.empty() && !options.kissSerial.empty()) {
-        error = "--kiss-tcp and --kiss-serial go one at a time";
-        return std::nullopt;
-    }
-    if (options.Live() && !options.logs.empty()) {
-        error = "a live session reads no LOG (--record names the log it writes)";
-        return std::nullopt;
-    }
-    if (!options.Live() && (!options.record.empty() || options.once)) {
-        error = std::string(options.once ? "--once" : "--record") +
-                " goes with --kiss-tcp or --kiss-serial";
-        return std::nullopt;
-    }
-    if (const std::string problem = ArchiveUsageProblem(options); !problem.empty()) {
-        error = problem;
-        return std::nullopt;
-    }
-    if (options.logs.empty() && !options.Live() && !options.help && !options.version &&
-        options.archive.empty()) {
-        error = "no LOG given";
+    error = UsageProblem(options);
+    if (!error.empty()) {
         return std::nullopt;
     }
     return options;

@@ -141,6 +141,270 @@ void Say(const std::string& text) {
     std::fprintf(stderr, "tarvolin-decode: %s\n", text.c_str());
 }
 
+// One live session of the tool: the link, what the records are printed as, the archive and the
+// server the frames also go to, and how the session ends on a stop signal or when the link ends.
+class LiveRun {
+  public:
+    LiveRun(const DecodeOptions& options, const ToolOutput& output, const char* usage,
+            LimitWatch* limits, const LinkTarget& target)
+        : options_(options), usage_(usage), limits_(limits), target_(target),
+          state_(std::make_unique<ProgramState>()), sessionOptions_(SessionOptions()),
+          messages_(output), printer_(options, sessionOptions_.logPath, limits) {
+        // Standard output carries the records, so everything else goes to stderr.
+        messages_.messages = stderr;
+        stopGrace_.setSingleShot(true);
+        QObject::connect(&stopGrace_, &QTimer::timeout, [this] { StopForwarding(); });
+    }
+
+    // Runs the session until it ends: the exit status.
+    int Run() {
+        if (const std::optional<int> status = Prepare()) {
+            return *status;
+        }
+        // SIGINT and SIGTERM end the session through the event loop.
+        std::string error;
+        if (!WatchStopSignals(error)) {
+            Say(error);
+            return 1;
+        }
+        QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
+        QObject::connect(&stopNotifier, &QSocketNotifier::activated, [this] { Stop(); });
+        if (!PrintHeader()) {
+            return 1;
+        }
+        // Only a file this session creates may be removed again, never one that was there.
+        std::error_code statusError;
+        createsRecording_ = !sessionOptions_.recordingPath.empty() &&
+                            !std::filesystem::exists(std::filesystem::symlink_status(
+                                PathFromUtf8(sessionOptions_.recordingPath), statusError));
+        if (!service_->Start(error)) {
+            Say(error);
+            RemoveEmptyRecording();
+            return 1;
+        }
+        for (const std::string& note : service_->Session().RecordingNotes()) {
+            Say(note);
+        }
+        if (service_->Session().Running()) {
+            QCoreApplication::exec();
+        }
+        End(); // the loop also ends when the session could not run at all
+        stopNotifier.setEnabled(false);
+        StopWatchingSignals();
+        RemoveEmptyRecording();
+        // Every frame received goes in, also after a stop signal.
+        if (archive_ && !archive_->Finish()) {
+            failed_ = true;
+        }
+        return Finish();
+    }
+
+  private:
+    LiveSessionOptions SessionOptions() const {
+        LiveSessionOptions session;
+        session.target = target_;
+        session.reconnect = !options_.once;
+        session.recordingPath = options_.record.empty() ? "" : AbsolutePath(options_.record);
+        session.logPath = options_.record.empty() ? AbsolutePath(DefaultRecordingName(NowMs()))
+                                                  : session.recordingPath;
+        session.decode.listFrames = options_.hex;
+        session.decode.mergeDuplicates = options_.merge;
+        return session;
+    }
+
+    // The archive, the service and the forwarding; the exit status when one of them cannot be
+    // had (said on stderr).
+    std::optional<int> Prepare() {
+        if (!options_.archive.empty()) {
+            bool usageError = false;
+            archive_ = OpenLiveArchive(options_, sessionOptions_.logPath, usage_, usageError);
+            if (!archive_) {
+                return usageError ? 2 : 1;
+            }
+            sessionOptions_.decode.dataFrame = [this](std::span<const std::uint8_t> content,
+                                                      const FrameBuffer& buffer,
+                                                      std::optional<std::int64_t> receivedMs) {
+                archive_->Add(content, buffer, receivedMs);
+            };
+        }
+        service_ = std::make_unique<LiveService>(*state_, sessionOptions_);
+        if (!options_.forwardUrl.empty()) {
+            forwarding_.emplace(options_, messages_, "with the next batch");
+            if (!forwarding_->Ready()) {
+                return 1;
+            }
+            service_->SetForwarder(forwarding_->Forwarder());
+        }
+        service_->Session().SetSinks(
+            [this] { ShowNewRecords(); },
+            [this](const LinkStatus& status) { Say(LinkStatusText(status, target_)); },
+            [this](const std::string& endError) {
+                if (!endError.empty()) {
+                    Say(endError);
+                    failed_ = true;
+                }
+                End();
+            });
+        return std::nullopt;
+    }
+
+    bool PrintHeader() {
+        switch (printer_.PrintHeader()) {
+        case Printed::Done:
+            return true;
+        case Printed::Failed:
+            Say(std::string("write error: ") + std::strerror(errno));
+            return false;
+        case Printed::Stopped:
+            Say("stopped before the session began");
+            return false;
+        }
+        return false;
+    }
+
+    // The session's end: the link ends, what is left goes to the server, then the loop ends.
+    void End() {
+        if (ending_) {
+            return;
+        }
+        ending_ = true;
+        const std::string closeError = service_->Stop();
+        if (!closeError.empty()) {
+            Say(closeError);
+            failed_ = true;
+        }
+        if (forwarding_) {
+            forwarding_->SetWhenLater(
+                "when the recording is forwarded (tarvolin-decode --forward ... LOG)");
+            QObject::connect(forwarding_->Forwarder(), &FrameForwarder::Finished,
+                             QCoreApplication::instance(), &QCoreApplication::quit,
+                             Qt::QueuedConnection);
+            if (service_->ForwardRest()) {
+                return;
+            }
+        }
+        QCoreApplication::quit();
+    }
+
+    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
+    // wait for the recording.
+    void StopForwarding() {
+        if (forwarding_ && forwarding_->Forwarder()->Busy()) {
+            const std::size_t left = forwarding_->Forwarder()->Cancel();
+            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
+                                   "forwarded (tarvolin-decode --forward ... LOG)");
+            failed_ = true;
+        }
+        QCoreApplication::quit();
+    }
+
+    // A stop signal: the session ends, what is left goes to the server for kStopGrace at most,
+    // then the loop ends.
+    void Stop() {
+        TakeStopSignals();
+        if (!ending_) {
+            End();
+            stopGrace_.start(kStopGrace);
+            return;
+        }
+        StopForwarding();
+    }
+
+    // Prints the records that arrived and says once what the decoder had to leave out.
+    void ShowNewRecords() {
+        const LiveDecoder& decoder = service_->Session().Decoder();
+        switch (printer_.PrintNew(state_->records)) {
+        case Printed::Done:
+            break;
+        case Printed::Failed:
+            Say(std::string("write error: ") + std::strerror(errno));
+            failed_ = true;
+            End();
+            return;
+        case Printed::Stopped:
+            Say("stopped while standard output took no more: " +
+                std::to_string(state_->records.RecordCount() - printer_.RecordsPrinted()) +
+                " records not printed");
+            failed_ = true;
+            Stop();
+            return;
+        }
+        if (decoder.Stats().recordsDropped > 0 && !droppedSaid_) {
+            droppedSaid_ = true;
+            Say("the table is full: further records are dropped (it holds at most " +
+                std::to_string(kMaxRecords) + ")");
+        }
+        if (decoder.StrayBytes() > strayBytesSaid_) {
+            Say(std::to_string(decoder.StrayBytes()) +
+                " bytes outside KISS frames skipped (is the peer speaking KISS?)");
+            strayBytesSaid_ = decoder.StrayBytes();
+        }
+        if (decoder.OversizedFrames() > oversizedSaid_) {
+            oversizedSaid_ = decoder.OversizedFrames();
+            Say(std::to_string(oversizedSaid_) + " frames longer than " +
+                std::to_string(LiveDecoder::kMaxFrameLength) + " bytes skipped");
+        }
+    }
+
+    void RemoveEmptyRecording() const {
+        std::error_code ignored;
+        const std::string& recording = sessionOptions_.recordingPath;
+        const auto path = PathFromUtf8(recording);
+        if (createsRecording_ &&
+            std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) &&
+            std::filesystem::file_size(path, ignored) == 0 &&
+            std::filesystem::remove(path, ignored)) {
+            Say("nothing was recorded: the empty " + recording +
+                " that the session made is removed");
+        }
+    }
+
+    // The summary and the files asked for once the session has ended: the exit status.
+    int Finish() {
+        const LiveDecoder& decoder = service_->Session().Decoder();
+        if (const std::uint64_t empty = decoder.EmptyFrames(); empty > 0) {
+            Say(std::to_string(empty) + " empty frames (two FENDs in a row) skipped, not recorded");
+        }
+        if (!service_->Session().Status().everConnected) {
+            return 1; // the link said why
+        }
+        const LogStats& stats = decoder.Stats();
+        if (!options_.quiet) {
+            messages_.PrintSummary("frames received:          " +
+                                       std::to_string(stats.framesListed + stats.framesMerged),
+                                   stats, *state_, options_.merge);
+        }
+        if (!TlmRecordExists(options_, *state_, "the session received", usage_)) {
+            return 2;
+        }
+        const bool ok =
+            messages_.WriteExports(options_, *state_) && (!forwarding_ || forwarding_->AllSent());
+        if (limits_ != nullptr) {
+            PrintLimitsSummary(*limits_, options_.limitsFile, options_.quiet);
+        }
+        return !ok || failed_ ? 1 : limits_ != nullptr && limits_->AnyAlarm() ? kExitAlarm : 0;
+    }
+
+    const DecodeOptions& options_;
+    const char* usage_;
+    LimitWatch* limits_;
+    LinkTarget target_;
+    std::unique_ptr<ProgramState> state_;
+    LiveSessionOptions sessionOptions_;
+    std::unique_ptr<LiveArchive> archive_;
+    ToolOutput messages_;
+    std::unique_ptr<LiveService> service_;
+    std::optional<ToolForwarding> forwarding_;
+    RecordPrinter printer_;
+    QTimer stopGrace_;
+    bool failed_ = false;
+    bool ending_ = false;
+    bool createsRecording_ = false;
+    bool droppedSaid_ = false;
+    std::uint64_t strayBytesSaid_ = 0;
+    std::uint64_t oversizedSaid_ = 0;
+};
+
 } // namespace
 
 int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* usage, int argc,
@@ -153,221 +417,8 @@ int RunLive(const DecodeOptions& options, const ToolOutput& output, const char* 
         return 2;
     }
     QCoreApplication application(argc, argv);
-    auto state = std::make_unique<ProgramState>();
-
-    bool failed = false;
-    LiveSessionOptions sessionOptions;
-    sessionOptions.target = *target;
-    sessionOptions.reconnect = !options.once;
-    sessionOptions.recordingPath = options.record.empty() ? "" : AbsolutePath(options.record);
-    sessionOptions.logPath = options.record.empty() ? AbsolutePath(DefaultRecordingName(NowMs()))
-                                                    : sessionOptions.recordingPath;
-    sessionOptions.decode.listFrames = options.hex;
-    sessionOptions.decode.mergeDuplicates = options.merge;
-    std::unique_ptr<LiveArchive> archive;
-    if (!options.archive.empty()) {
-        bool usageError = false;
-        archive = OpenLiveArchive(options, sessionOptions.logPath, usage, usageError);
-        if (!archive) {
-            return usageError ? 2 : 1;
-        }
-        sessionOptions.decode.dataFrame = [&archive](std::span<const std::uint8_t> content,
-                                                     const FrameBuffer& buffer,
-                                                     std::optional<std::int64_t> receivedMs) {
-            archive->Add(content, buffer, receivedMs);
-        };
-    }
-    // Standard output carries the records, so everything else goes to stderr.
-    ToolOutput messages = output;
-    messages.messages = stderr;
-    LiveService service(*state, sessionOptions);
-    LiveSession& session = service.Session();
-    std::optional<ToolForwarding> forwarding;
-    if (!options.forwardUrl.empty()) {
-        forwarding.emplace(options, messages, "with the next batch");
-        if (!forwarding->Ready()) {
-            return 1;
-        }
-        service.SetForwarder(forwarding->Forwarder());
-    }
-    RecordPrinter printer(options, sessionOptions.logPath, limits);
-    // The session's end: the link ends, what is left goes to the server, then the loop ends.
-    bool ending = false;
-    const auto end = [&] {
-        if (ending) {
-            return;
-        }
-        ending = true;
-        const std::string closeError = service.Stop();
-        if (!closeError.empty()) {
-            Say(closeError);
-            failed = true;
-        }
-        if (forwarding) {
-            forwarding->SetWhenLater(
-                "when the recording is forwarded (tarvolin-decode --forward ... LOG)");
-            QObject::connect(forwarding->Forwarder(), &FrameForwarder::Finished,
-                             QCoreApplication::instance(), &QCoreApplication::quit,
-                             Qt::QueuedConnection);
-            if (service.ForwardRest()) {
-                return;
-            }
-        }
-        QCoreApplication::quit();
-    };
-
-    // A stop signal: the session ends, what is left goes to the server, then the loop ends. A
-    // second one while the last frames are being sent ends the sending: they wait for the
-    // recording.
-    // A second stop, or a server that takes longer than kStopGrace for the last frames: they
-    // wait for the recording.
-    const auto stopForwarding = [&] {
-        if (forwarding && forwarding->Forwarder()->Busy()) {
-            const std::size_t left = forwarding->Forwarder()->Cancel();
-            Say(FramesText(left) + " not forwarded: they are sent when the recording is "
-                                   "forwarded (tarvolin-decode --forward ... LOG)");
-            failed = true;
-        }
-        QCoreApplication::quit();
-    };
-    QTimer stopGrace;
-    stopGrace.setSingleShot(true);
-    QObject::connect(&stopGrace, &QTimer::timeout, stopForwarding);
-    // A stop signal: the session ends, what is left goes to the server for kStopGrace at most,
-    // then the loop ends.
-    const auto stop = [&] {
-        TakeStopSignals();
-        if (!ending) {
-            end();
-            stopGrace.start(kStopGrace);
-            return;
-        }
-        stopForwarding();
-    };
-
-    bool droppedSaid = false;
-    std::uint64_t strayBytesSaid = 0;
-    std::uint64_t oversizedSaid = 0;
-    session.SetSinks(
-        [&] {
-            const LiveDecoder& decoder = session.Decoder();
-            switch (printer.PrintNew(state->records)) {
-            case Printed::Done:
-                break;
-            case Printed::Failed:
-                Say(std::string("write error: ") + std::strerror(errno));
-                failed = true;
-                end();
-                return;
-            case Printed::Stopped:
-                Say("stopped while standard output took no more: " +
-                    std::to_string(state->records.RecordCount() - printer.RecordsPrinted()) +
-                    " records not printed");
-                failed = true;
-                stop();
-                return;
-            }
-            if (decoder.Stats().recordsDropped > 0 && !droppedSaid) {
-                droppedSaid = true;
-                Say("the table is full: further records are dropped (it holds at most " +
-                    std::to_string(kMaxRecords) + ")");
-            }
-            if (decoder.StrayBytes() > strayBytesSaid) {
-                Say(std::to_string(decoder.StrayBytes()) +
-                    " bytes outside KISS frames skipped (is the peer speaking KISS?)");
-                strayBytesSaid = decoder.StrayBytes();
-            }
-            if (decoder.OversizedFrames() > oversizedSaid) {
-                oversizedSaid = decoder.OversizedFrames();
-                Say(std::to_string(oversizedSaid) + " frames longer than " +
-                    std::to_string(LiveDecoder::kMaxFrameLength) + " bytes skipped");
-            }
-        },
-        [&](const LinkStatus& status) { Say(LinkStatusText(status, *target)); },
-        [&](const std::string& endError) {
-            if (!endError.empty()) {
-                Say(endError);
-                failed = true;
-            }
-            end();
-        });
-
-    // SIGINT and SIGTERM end the session through the event loop.
-    if (!WatchStopSignals(error)) {
-        Say(error);
-        return 1;
-    }
-    QSocketNotifier stopNotifier(StopSignalDescriptor(), QSocketNotifier::Read);
-    QObject::connect(&stopNotifier, &QSocketNotifier::activated, stop);
-
-    switch (printer.PrintHeader()) {
-    case Printed::Done:
-        break;
-    case Printed::Failed:
-        Say(std::string("write error: ") + std::strerror(errno));
-        return 1;
-    case Printed::Stopped:
-        Say("stopped before the session began");
-        return 1;
-    }
-    // Only a file this session creates may be removed again, never one that was there.
-    const std::string& recording = sessionOptions.recordingPath;
-    std::error_code statusError;
-    const bool createsRecording =
-        !recording.empty() && !std::filesystem::exists(std::filesystem::symlink_status(
-                                  PathFromUtf8(recording), statusError));
-    const auto removeEmptyRecording = [&] {
-        std::error_code ignored;
-        const auto path = PathFromUtf8(recording);
-        if (createsRecording &&
-            std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ignored)) &&
-            std::filesystem::file_size(path, ignored) == 0 &&
-            std::filesystem::remove(path, ignored)) {
-            Say("nothing was recorded: the empty " + recording +
-                " that the session made is removed");
-        }
-    };
-    if (!service.Start(error)) {
-        Say(error);
-        removeEmptyRecording();
-        return 1;
-    }
-    for (const std::string& note : session.RecordingNotes()) {
-        Say(note);
-    }
-    if (session.Running()) {
-        QCoreApplication::exec();
-    }
-    end(); // the loop also ends when the session could not run at all
-    stopNotifier.setEnabled(false);
-    StopWatchingSignals();
-    removeEmptyRecording();
-    // Every frame received goes in, also after a stop signal.
-    if (archive && !archive->Finish()) {
-        failed = true;
-    }
-
-    const LogStats& stats = session.Decoder().Stats();
-    if (const std::uint64_t empty = session.Decoder().EmptyFrames(); empty > 0) {
-        Say(std::to_string(empty) + " empty frames (two FENDs in a row) skipped, not recorded");
-    }
-    if (!session.Status().everConnected) {
-        return 1; // the link said why
-    }
-    if (!options.quiet) {
-        messages.PrintSummary("frames received:          " +
-                                  std::to_string(stats.framesListed + stats.framesMerged),
-                              stats, *state, options.merge);
-    }
-    if (!TlmRecordExists(options, *state, "the session received", usage)) {
-        return 2;
-    }
-    const bool ok =
-        messages.WriteExports(options, *state) && (!forwarding || forwarding->AllSent());
-    if (limits != nullptr) {
-        PrintLimitsSummary(*limits, options.limitsFile, options.quiet);
-    }
-    return !ok || failed ? 1 : limits != nullptr && limits->AnyAlarm() ? kExitAlarm : 0;
+    LiveRun run(options, output, usage, limits, *target);
+    return run.Run();
 }
 
 } // namespace tarvolin

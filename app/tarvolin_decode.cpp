@@ -105,6 +105,140 @@ int FinishOutput(int status) {
     return status;
 }
 
+// What the options settle without reading anything (help, version, a password that cannot be
+// taken, a run handed over to the full tool): the exit status; nothing when the run goes on.
+std::optional<int> AnswerWithoutReading(DecodeOptions& options, char** argv) {
+    if (const std::optional<int> failed = HandOverToFullTool(options, argv)) {
+        return *failed;
+    }
+    if (AddressHoldsPassword(options.forwardUrl)) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: warning: the address of --forward holds a password, which "
+                     "every user of this machine can read in the process list; give it in %s or "
+                     "--password-file instead\n",
+                     kForwardPasswordVariable);
+    }
+    std::string error;
+    if (!TakeForwardPassword(options, std::getenv(kForwardPasswordVariable), error)) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+        return 2;
+    }
+    if (options.help) {
+        std::fputs(kUsage, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("tarvolin-decode %s\n", TARVOLIN_VERSION);
+        return 0;
+    }
+    if (RefuseOptionNotInBuild(options)) {
+        return 2;
+    }
+    return std::nullopt;
+}
+
+// Says what a log held nothing of, and the records the full table had to drop.
+void SayAfterLog(const std::string& path, const LogStats& stats, const LogReadResult& read) {
+    if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
+        std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), NoFramesText(read).c_str());
+    }
+    // Dropped data is always said, also with --quiet.
+    if (stats.recordsDropped > 0) {
+        std::fprintf(
+            stderr, "tarvolin-decode: %s: %llu records dropped, the table holds at most %d\n",
+            path.c_str(), static_cast<unsigned long long>(stats.recordsDropped), kMaxRecords);
+    }
+}
+
+// Every record as a JSON object on a line of standard output, named after the log it came from
+// (lastSlotOfLog: the last slot each log filled, in the order they were read).
+void PrintJsonLines(const RecordTable& records,
+                    const std::vector<std::pair<std::int32_t, std::string>>& lastSlotOfLog,
+                    const std::vector<RecordLevels>* levels) {
+    std::string lines;
+    auto log = lastSlotOfLog.begin();
+    std::string logJson;
+    for (std::int32_t slot = 1; slot <= records.RecordCount(); ++slot) {
+        if (logJson.empty() || log->first < slot) {
+            while (log->first < slot) {
+                ++log;
+            }
+            logJson = JsonString(log->second);
+        }
+        AppendJsonLine(lines, records.Slot(slot), slot, logJson,
+                       levels != nullptr ? &(*levels)[static_cast<std::size_t>(slot - 1)]
+                                         : nullptr);
+        lines.push_back('\n');
+        if (lines.size() >= (std::size_t{1} << 20)) {
+            std::fwrite(lines.data(), 1, lines.size(), stdout);
+            lines.clear();
+        }
+    }
+    std::fwrite(lines.data(), 1, lines.size(), stdout);
+}
+
+// Reads the logs into one table, prints the summary and writes the files asked for: the exit
+// status.
+int ReadLogs(const DecodeOptions& options, int argc, char** argv, LimitWatch* limits) {
+    auto state = std::make_unique<ProgramState>();
+    std::vector<std::string> logs;
+    for (const std::string& log : options.logs) {
+        logs.push_back(AbsolutePath(log));
+    }
+    LoadOptions load;
+    // The HEX file is written as the frames are read, so they are never kept: the file is named
+    // after the log read last, which is last in the sorted order.
+    load.listFrames = false;
+    std::unique_ptr<StreamedHexFile> hexFile;
+    if (options.hex && !logs.empty()) {
+        hexFile = std::make_unique<StreamedHexFile>(SortLogPaths(logs).back());
+        load.listedFrame = [&hexFile](std::span<const std::uint8_t> content) {
+            hexFile->Append(content);
+        };
+    }
+    load.mergeDuplicates = options.merge;
+    std::vector<std::pair<std::int32_t, std::string>> lastSlotOfLog;
+    load.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
+        lastSlotOfLog.emplace_back(state->records.RecordCount(), path);
+        SayAfterLog(path, stats, read);
+    };
+    std::vector<ReceivedFrame> toForward;
+    if (!options.forwardUrl.empty()) {
+        load.receivedFrame = [&toForward](std::span<const std::uint8_t> frame, std::int64_t ms) {
+            toForward.push_back({{frame.begin(), frame.end()}, ms});
+        };
+    }
+    const LoadReport report = OpenLogs(*state, logs, load);
+    if (!options.quiet) {
+        gOutput.PrintSummary("logs read:                " + std::to_string(report.logsRead),
+                             report.stats, *state, options.merge);
+    }
+    if (report.failed) {
+        std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
+                     report.failedPath.c_str(), report.reason.c_str());
+        return 1;
+    }
+    if (!TlmRecordExists(options, *state, "the logs hold", kUsage)) {
+        return 2;
+    }
+    // The levels of the records, checked once: the JSON Lines and the summary share them.
+    std::vector<RecordLevels> levels;
+    if (limits != nullptr) {
+        levels = limits->TallyTable(state->records);
+    }
+    if (options.jsonl) {
+        PrintJsonLines(state->records, lastSlotOfLog, limits != nullptr ? &levels : nullptr);
+    }
+    bool ok = gOutput.WriteExports(options, *state, hexFile.get());
+    if (!options.forwardUrl.empty()) {
+        ok = ForwardReceivedFrames(options, toForward, gOutput, argc, argv) && ok;
+    }
+    if (limits != nullptr) {
+        PrintLimitsSummary(*limits, options.limitsFile, options.quiet);
+    }
+    return !ok ? 1 : limits != nullptr && limits->AnyAlarm() ? kExitAlarm : 0;
+}
+
 int Run(int argc, char** argv) {
     std::string error;
     auto options = ParseDecodeOptions(ToolArguments(argc, argv), error);
@@ -112,30 +246,8 @@ int Run(int argc, char** argv) {
         std::fprintf(stderr, "tarvolin-decode: %s\n%s", error.c_str(), kUsage);
         return 2;
     }
-    if (const std::optional<int> failed = HandOverToFullTool(*options, argv)) {
-        return *failed;
-    }
-    if (AddressHoldsPassword(options->forwardUrl)) {
-        std::fprintf(stderr,
-                     "tarvolin-decode: warning: the address of --forward holds a password, which "
-                     "every user of this machine can read in the process list; give it in %s or "
-                     "--password-file instead\n",
-                     kForwardPasswordVariable);
-    }
-    if (!TakeForwardPassword(*options, std::getenv(kForwardPasswordVariable), error)) {
-        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
-        return 2;
-    }
-    if (options->help) {
-        std::fputs(kUsage, stdout);
-        return 0;
-    }
-    if (options->version) {
-        std::printf("tarvolin-decode %s\n", TARVOLIN_VERSION);
-        return 0;
-    }
-    if (RefuseOptionNotInBuild(*options)) {
-        return 2;
+    if (const std::optional<int> status = AnswerWithoutReading(*options, argv)) {
+        return *status;
     }
     std::optional<LimitWatch> limits;
     if (!options->limitsFile.empty()) {
@@ -146,107 +258,17 @@ int Run(int argc, char** argv) {
         }
         limits.emplace(std::move(*reading.limits));
     }
-
-    if (!options->archive.empty() && !options->Live()) {
-        if (options->jsonl) {
-            gOutput.messages = stderr;
-        }
-        return RunArchive(*options, gOutput, kUsage, limits ? &*limits : nullptr);
+    LimitWatch* watch = limits ? &*limits : nullptr;
+    if (options->jsonl) {
+        gOutput.messages = stderr; // standard output carries the records
     }
     if (options->Live()) {
-        return RunLive(*options, gOutput, kUsage, argc, argv, limits ? &*limits : nullptr);
+        return RunLive(*options, gOutput, kUsage, argc, argv, watch);
     }
-
-    auto state = std::make_unique<ProgramState>();
-    std::vector<std::string> logs;
-    for (const std::string& log : options->logs) {
-        logs.push_back(AbsolutePath(log));
+    if (!options->archive.empty()) {
+        return RunArchive(*options, gOutput, kUsage, watch);
     }
-    if (options->jsonl) {
-        gOutput.messages = stderr;
-    }
-    LoadOptions load;
-    // The HEX file is written as the frames are read, so they are never kept: the file is named
-    // after the log read last, which is last in the sorted order.
-    load.listFrames = false;
-    std::unique_ptr<StreamedHexFile> hexFile;
-    if (options->hex && !logs.empty()) {
-        hexFile = std::make_unique<StreamedHexFile>(SortLogPaths(logs).back());
-        load.listedFrame = [&hexFile](std::span<const std::uint8_t> content) {
-            hexFile->Append(content);
-        };
-    }
-    load.mergeDuplicates = options->merge;
-    // Which log each record came from: the last slot each log filled.
-    std::vector<std::pair<std::int32_t, std::string>> lastSlotOfLog;
-    load.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
-        lastSlotOfLog.emplace_back(state->records.RecordCount(), path);
-        if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
-            std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(),
-                         NoFramesText(read).c_str());
-        }
-        // Dropped data is always said, also with --quiet.
-        if (stats.recordsDropped > 0) {
-            std::fprintf(
-                stderr, "tarvolin-decode: %s: %llu records dropped, the table holds at most %d\n",
-                path.c_str(), static_cast<unsigned long long>(stats.recordsDropped), kMaxRecords);
-        }
-    };
-    std::vector<ReceivedFrame> toForward;
-    if (!options->forwardUrl.empty()) {
-        load.receivedFrame = [&toForward](std::span<const std::uint8_t> frame, std::int64_t ms) {
-            toForward.push_back({{frame.begin(), frame.end()}, ms});
-        };
-    }
-    const LoadReport report = OpenLogs(*state, logs, load);
-    if (!options->quiet) {
-        gOutput.PrintSummary("logs read:                " + std::to_string(report.logsRead),
-                             report.stats, *state, options->merge);
-    }
-    if (report.failed) {
-        std::fprintf(stderr, "tarvolin-decode: %s could not be read: %s\n",
-                     report.failedPath.c_str(), report.reason.c_str());
-        return 1;
-    }
-    if (!TlmRecordExists(*options, *state, "the logs hold", kUsage)) {
-        return 2;
-    }
-
-    // The levels of the records, checked once: the JSON Lines and the summary share them.
-    std::vector<RecordLevels> levels;
-    if (limits) {
-        levels = limits->TallyTable(state->records);
-    }
-    if (options->jsonl) {
-        std::string lines;
-        auto log = lastSlotOfLog.begin();
-        std::string logJson;
-        for (std::int32_t slot = 1; slot <= state->records.RecordCount(); ++slot) {
-            if (logJson.empty() || log->first < slot) {
-                while (log->first < slot) {
-                    ++log;
-                }
-                logJson = JsonString(log->second);
-            }
-            AppendJsonLine(lines, state->records.Slot(slot), slot, logJson,
-                           limits ? &levels[static_cast<std::size_t>(slot - 1)] : nullptr);
-            lines.push_back('\n');
-            if (lines.size() >= (std::size_t{1} << 20)) {
-                std::fwrite(lines.data(), 1, lines.size(), stdout);
-                lines.clear();
-            }
-        }
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
-    }
-
-    bool ok = gOutput.WriteExports(*options, *state, hexFile.get());
-    if (!options->forwardUrl.empty()) {
-        ok = ForwardReceivedFrames(*options, toForward, gOutput, argc, argv) && ok;
-    }
-    if (limits) {
-        PrintLimitsSummary(*limits, options->limitsFile, options->quiet);
-    }
-    return !ok ? 1 : limits && limits->AnyAlarm() ? kExitAlarm : 0;
+    return ReadLogs(*options, argc, argv, watch);
 }
 
 } // namespace

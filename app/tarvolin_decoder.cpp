@@ -10,6 +10,7 @@
 
 #include <cstdio>
 #include <optional>
+#include <variant>
 
 namespace {
 
@@ -24,19 +25,18 @@ constexpr const char* kUsage =
     "                      the HEX file beside the last log as the TLM File menu does, then\n"
     "                      quit (to check the window's files against the tool's)\n";
 
-} // namespace
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Tarvolin Telemetry Decoder");
-    QApplication::setApplicationVersion(TARVOLIN_VERSION);
-    QApplication::setDesktopFileName("tarvolin-decoder");
-
+// What the command line asks of the window.
+struct WindowArguments {
     QStringList logs;
     bool quitWhenLoaded = false;
     bool exportWhenLoaded = false;
     std::optional<tarvolin::LinkTarget> liveTarget;
-    const QStringList arguments = QApplication::arguments().mid(1);
+};
+
+// The arguments, or the exit status when they end the program (help, version, a bad value: said
+// on the terminal).
+std::variant<WindowArguments, int> ParseArguments(const QStringList& arguments) {
+    WindowArguments parsed;
     for (qsizetype i = 0; i < arguments.size(); ++i) {
         const QString& arg = arguments[i];
         if (arg == "--help" || arg == "-h") {
@@ -44,11 +44,11 @@ int main(int argc, char** argv) {
             return 0;
         }
         if (arg == "--quit-when-loaded") {
-            quitWhenLoaded = true;
+            parsed.quitWhenLoaded = true;
             continue;
         }
         if (arg == "--export-when-loaded") {
-            quitWhenLoaded = exportWhenLoaded = true;
+            parsed.quitWhenLoaded = parsed.exportWhenLoaded = true;
             continue;
         }
         if (arg == "--version") {
@@ -63,50 +63,70 @@ int main(int argc, char** argv) {
             }
             const std::string value = arguments[++i].toStdString();
             std::string error;
-            liveTarget = arg == "--kiss-tcp" ? tarvolin::ParseTcpTarget(value, error)
-                                             : tarvolin::ParseSerialTarget(value, error);
-            if (!liveTarget) {
+            parsed.liveTarget = arg == "--kiss-tcp" ? tarvolin::ParseTcpTarget(value, error)
+                                                    : tarvolin::ParseSerialTarget(value, error);
+            if (!parsed.liveTarget) {
                 std::fprintf(stderr, "tarvolin-decoder: %s\n%s", error.c_str(), kUsage);
                 return 2;
             }
             continue;
         }
-        logs.push_back(QFileInfo(arg).absoluteFilePath());
+        parsed.logs.push_back(QFileInfo(arg).absoluteFilePath());
     }
-    if (liveTarget && (!logs.isEmpty() || quitWhenLoaded)) {
+    if (parsed.liveTarget && (!parsed.logs.isEmpty() || parsed.quitWhenLoaded)) {
         std::fprintf(stderr,
                      "tarvolin-decoder: a live peer goes with neither logs nor "
                      "--quit-when-loaded\n%s",
                      kUsage);
         return 2;
     }
+    return parsed;
+}
 
+// Reads the logs once the window is painted, (with --export-when-loaded) writes the files of the
+// TLM File menu, and ends the program.
+void QuitWhenLoaded(tarvolin::MainWindow& window, const WindowArguments& arguments) {
+    QObject::connect(
+        &window, &tarvolin::MainWindow::LoadFinished, &window,
+        [&window, exportWhenLoaded = arguments.exportWhenLoaded] {
+            window.repaint();
+            if (exportWhenLoaded) {
+                for (const char* name : {"writeCsvAction", "writeTlmAction", "writeHexAction"}) {
+                    window.findChild<QAction*>(name)->trigger();
+                }
+            }
+            QCoreApplication::quit();
+        });
+    tarvolin::RunWhenShown(&window, [&window, logs = arguments.logs] {
+        window.OpenChosenLogs(logs);
+        if (!window.Loading()) {
+            window.repaint();
+            QCoreApplication::quit();
+        }
+    });
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Tarvolin Telemetry Decoder");
+    QApplication::setApplicationVersion(TARVOLIN_VERSION);
+    QApplication::setDesktopFileName("tarvolin-decoder");
+
+    const auto parsed = ParseArguments(QApplication::arguments().mid(1));
+    if (const int* status = std::get_if<int>(&parsed)) {
+        return *status;
+    }
+    const WindowArguments& arguments = std::get<WindowArguments>(parsed);
     tarvolin::MainWindow window;
     window.show();
-    if (quitWhenLoaded) {
-        // The program ends once the logs have been read and shown.
-        QObject::connect(&window, &tarvolin::MainWindow::LoadFinished, &window,
-                         [&window, exportWhenLoaded] {
-                             window.repaint();
-                             if (exportWhenLoaded) {
-                                 for (const char* name :
-                                      {"writeCsvAction", "writeTlmAction", "writeHexAction"}) {
-                                     window.findChild<QAction*>(name)->trigger();
-                                 }
-                             }
-                             QCoreApplication::quit();
-                         });
-        tarvolin::RunWhenShown(&window, [&window, logs] {
-            window.OpenChosenLogs(logs);
-            if (!window.Loading()) {
-                window.repaint();
-                QCoreApplication::quit();
-            }
-        });
-    } else if (liveTarget) {
-        window.StartLiveWhenShown(*liveTarget);
-    } else if (!logs.isEmpty()) {
-        window.OpenLogsWhenShown(logs);
+    if (arguments.quitWhenLoaded) {
+        QuitWhenLoaded(window, arguments);
+    } else if (arguments.liveTarget) {
+        window.StartLiveWhenShown(*arguments.liveTarget);
+    } else if (!arguments.logs.isEmpty()) {
+        window.OpenLogsWhenShown(arguments.logs);
     }
     return QApplication::exec();
 }

@@ -125,9 +125,10 @@ bool WriteRangeHex(const RangeRead& range, const ToolOutput& output) {
                           });
 }
 
-int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, const char* usage,
-                     LimitWatch* limits, ArchiveStore& store,
-                     const std::optional<std::string>& station) {
+// The range that --station, --from and --to ask for; nothing when a time is not one (said on
+// stderr).
+std::optional<FrameQuery> RangeQuery(const DecodeOptions& options,
+                                     const std::optional<std::string>& station, const char* usage) {
     FrameQuery query;
     query.station = station;
     query.from = 0;
@@ -144,128 +145,180 @@ int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, con
                          "tarvolin-decode: %s needs a time in ISO 8601 UTC (2018-03-10 or "
                          "2018-03-10T12:26:40Z), not \"%s\"\n%s",
                          name, text->c_str(), usage);
-            return 2;
+            return std::nullopt;
         }
         *bound = *time;
     }
     if (query.from > query.to) {
         std::fprintf(stderr, "tarvolin-decode: --from lies after --to\n%s", usage);
+        return std::nullopt;
+    }
+    return query;
+}
+
+// The days that --coverage covers: those asked for, or those the archive holds; false when the
+// archive could not say (said on stderr).
+bool StartCoverage(const DecodeOptions& options, const RangeRead& range,
+                   std::optional<Coverage>& coverage) {
+    if (!options.coverage) {
+        return true;
+    }
+    std::string error;
+    std::optional<std::pair<std::int32_t, std::int32_t>> stored;
+    if (!range.store.TimeSpan(range.query.station, stored, error)) {
+        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
+        return false;
+    }
+    const std::int32_t from = options.from.empty() && stored ? stored->first : range.query.from;
+    const std::int32_t to = options.to.empty() && stored ? stored->second : range.query.to;
+    if (stored || (!options.from.empty() && !options.to.empty())) {
+        coverage.emplace(from, std::max(from, to));
+    }
+    return true;
+}
+
+// One pass over the range for the summary, the JSON Lines, the limits, the coverage, the TLM
+// record and the CSV file, which is named only once everything else went well.
+struct RangePass {
+    RangePass(const DecodeOptions& asked, const RangeRead& range, LimitWatch* limitWatch)
+        : options(asked), limits(limitWatch), separator(SystemDecimalSeparator()) {
+        if (options.csv) {
+            csv.emplace(CsvPathFor(range.logPath), range.logPath);
+            csvText = CsvHeaderLine() + "\r\n";
+        }
+    }
+
+    void Take(const TlmRecord& record, std::string_view source) {
+        ++records;
+        if (csv) {
+            AppendCsvRecordLine(csvText, record, separator);
+            csvText.append("\r\n");
+            if (csvText.size() >= kOutputPiece) {
+                csv->Write(csvText); // a failure is said when the file is finished
+                csvText.clear();
+            }
+        }
+        span = span ? std::pair{span->first, record.time} : std::pair{record.time, record.time};
+        if (options.tlmRecord && records == *options.tlmRecord) {
+            tlmRecord = record;
+        }
+        if (coverage) {
+            coverage->Add(record.time);
+        }
+        RecordLevels levels{};
+        if (limits != nullptr) {
+            limits->Tally(record, levels);
+        }
+        if (options.jsonl) {
+            if (sourceJson.empty() || source != lastSource) {
+                lastSource = source;
+                sourceJson = JsonString(source);
+            }
+            AppendJsonLine(lines, record, static_cast<std::int32_t>(records), sourceJson,
+                           limits != nullptr ? &levels : nullptr);
+            lines.push_back('\n');
+            if (lines.size() >= kOutputPiece) {
+                FlushLines();
+            }
+        }
+    }
+
+    void FlushLines() {
+        std::fwrite(lines.data(), 1, lines.size(), stdout);
+        lines.clear();
+    }
+
+    void PrintSummary(const ToolOutput& output, const ArchiveStore& store) const {
+        if (!options.quiet) {
+            std::fprintf(output.messages, "archive:                  %s\n", store.Name().c_str());
+            std::fprintf(output.messages, "records in the range:     %lld\n",
+                         static_cast<long long>(records));
+            if (span) {
+                std::fprintf(output.messages, "time span:                %s -> %s\n",
+                             RecordTimeText(span->first).c_str(),
+                             RecordTimeText(span->second).c_str());
+            } else {
+                std::fprintf(output.messages, "time span:                no records\n");
+            }
+        }
+        if (coverage) {
+            for (const std::string& line : coverage->DayLines()) {
+                std::fprintf(output.messages, "%s\n", line.c_str());
+            }
+        }
+    }
+
+    // The CSV, HEX and TLM files asked for; false when one could not be written.
+    bool WriteFiles(const RangeRead& range, const ToolOutput& output) {
+        bool ok = true;
+        if (csv) {
+            csv->Write(csvText);
+            ok = output.Report(csv->Finish(range.archiveFiles)) && ok;
+        }
+        if (options.hex) {
+            ok = WriteRangeHex(range, output) && ok;
+        }
+        if (tlmRecord) {
+            ok = output.Report(WriteTlmFile(RecordDisplayTexts(*tlmRecord, separator),
+                                            range.logPath, range.archiveFiles)) &&
+                 ok;
+        }
+        return ok;
+    }
+
+    const DecodeOptions& options;
+    LimitWatch* limits;
+    char separator;
+    std::int64_t records = 0;
+    std::optional<std::pair<std::int32_t, std::int32_t>> span;
+    std::optional<TlmRecord> tlmRecord;
+    std::optional<Coverage> coverage;
+    std::string lines; // JSON Lines not yet written
+    std::string sourceJson;
+    std::string lastSource;
+    std::optional<StreamedExportFile> csv;
+    std::string csvText;
+};
+
+int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, const char* usage,
+                     LimitWatch* limits, ArchiveStore& store,
+                     const std::optional<std::string>& station) {
+    const std::optional<FrameQuery> query = RangeQuery(options, station, usage);
+    if (!query) {
         return 2;
     }
-    RangeRead range{store, query, AbsolutePath(ArchiveExportStem(options.archive)), {}};
+    RangeRead range{store, *query, AbsolutePath(ArchiveExportStem(options.archive)), {}};
     if (!IsServerLocation(options.archive)) {
         if (const auto file = FileIdOf(options.archive)) {
             range.archiveFiles.push_back(*file);
         }
     }
-    const char separator = SystemDecimalSeparator();
-    std::string error;
-
-    // One pass for the summary, the JSON Lines, the limits, the coverage and the TLM record.
-    std::int64_t records = 0;
-    std::optional<std::pair<std::int32_t, std::int32_t>> span;
-    std::optional<TlmRecord> tlmRecord;
     std::optional<Coverage> coverage;
-    if (options.coverage) {
-        std::optional<std::pair<std::int32_t, std::int32_t>> stored;
-        if (!store.TimeSpan(station, stored, error)) {
-            std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
-            return 1;
-        }
-        const std::int32_t from = options.from.empty() && stored ? stored->first : query.from;
-        const std::int32_t to = options.to.empty() && stored ? stored->second : query.to;
-        if (stored || (!options.from.empty() && !options.to.empty())) {
-            coverage.emplace(from, std::max(from, to));
-        }
+    if (!StartCoverage(options, range, coverage)) {
+        return 1;
     }
-    std::string lines;
-    std::string sourceJson;
-    std::string lastSource;
-    // The CSV file is formed in the same pass, and named only once everything else went well.
-    std::optional<StreamedExportFile> csv;
-    std::string csvText;
-    if (options.csv) {
-        csv.emplace(CsvPathFor(range.logPath), range.logPath);
-        csvText = CsvHeaderLine() + "\r\n";
-    }
+    RangePass pass(options, range, limits);
+    pass.coverage = std::move(coverage);
+    std::string error;
     const bool read = ReadRange(
-        store, query,
-        [&](const TlmRecord& record, std::string_view source) {
-            ++records;
-            if (csv) {
-                AppendCsvRecordLine(csvText, record, separator);
-                csvText.append("\r\n");
-                if (csvText.size() >= kOutputPiece) {
-                    csv->Write(csvText); // a failure is said when the file is finished
-                    csvText.clear();
-                }
-            }
-            span = span ? std::pair{span->first, record.time} : std::pair{record.time, record.time};
-            if (options.tlmRecord && records == *options.tlmRecord) {
-                tlmRecord = record;
-            }
-            if (coverage) {
-                coverage->Add(record.time);
-            }
-            RecordLevels levels{};
-            if (limits != nullptr) {
-                limits->Tally(record, levels);
-            }
-            if (options.jsonl) {
-                if (sourceJson.empty() || source != lastSource) {
-                    lastSource = source;
-                    sourceJson = JsonString(source);
-                }
-                AppendJsonLine(lines, record, static_cast<std::int32_t>(records), sourceJson,
-                               limits != nullptr ? &levels : nullptr);
-                lines.push_back('\n');
-                if (lines.size() >= kOutputPiece) {
-                    std::fwrite(lines.data(), 1, lines.size(), stdout);
-                    lines.clear();
-                }
-            }
+        store, range.query,
+        [&pass](const TlmRecord& record, std::string_view source) {
+            pass.Take(record, source);
             return true;
         },
         error);
-    std::fwrite(lines.data(), 1, lines.size(), stdout);
+    pass.FlushLines();
     if (!read) {
         std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         return 1;
     }
-    if (!options.quiet) {
-        std::fprintf(output.messages, "archive:                  %s\n", store.Name().c_str());
-        std::fprintf(output.messages, "records in the range:     %lld\n",
-                     static_cast<long long>(records));
-        if (span) {
-            std::fprintf(output.messages, "time span:                %s -> %s\n",
-                         RecordTimeText(span->first).c_str(), RecordTimeText(span->second).c_str());
-        } else {
-            std::fprintf(output.messages, "time span:                no records\n");
-        }
-    }
-    if (coverage) {
-        for (const std::string& line : coverage->DayLines()) {
-            std::fprintf(output.messages, "%s\n", line.c_str());
-        }
-    }
-    if (options.tlmRecord && !tlmRecord) {
+    pass.PrintSummary(output, store);
+    if (options.tlmRecord && !pass.tlmRecord) {
         std::fprintf(stderr, "tarvolin-decode: --tlm %d: the range holds %lld records\n%s",
-                     *options.tlmRecord, static_cast<long long>(records), usage);
+                     *options.tlmRecord, static_cast<long long>(pass.records), usage);
         return 2;
     }
-    bool ok = true;
-    if (csv) {
-        csv->Write(csvText);
-        ok = output.Report(csv->Finish(range.archiveFiles)) && ok;
-    }
-    if (options.hex) {
-        ok = WriteRangeHex(range, output) && ok;
-    }
-    if (tlmRecord) {
-        ok = output.Report(WriteTlmFile(RecordDisplayTexts(*tlmRecord, separator), range.logPath,
-                                        range.archiveFiles)) &&
-             ok;
-    }
+    const bool ok = pass.WriteFiles(range, output);
     if (limits != nullptr) {
         PrintLimitsSummary(*limits, options.limitsFile, options.quiet);
     }
