@@ -59,11 +59,11 @@ TEST_F(OpenLogsTest, ReadsTheSortedChoiceIntoOneTable) {
     EXPECT_EQ(range->second, 2000000 + 1680);
 }
 
-TEST_F(OpenLogsTest, ASecondOpenResetsTheTableButFrameLinesAccumulate) {
+TEST_F(OpenLogsTest, ASecondOpenReplacesTheTableAndItsFrames) {
     OpenLogs(state_, {dir_ / "a.kss", dir_ / "B.kss"});
     OpenLogs(state_, {dir_ / "a.kss"});
     EXPECT_EQ(state_.records.RecordCount(), 29);
-    EXPECT_EQ(state_.frameLines.Size(), 4u);
+    EXPECT_EQ(state_.frameLines.Size(), 1u);
     EXPECT_EQ(state_.currentLogPath, dir_ / "a.kss");
 }
 

@@ -39,6 +39,12 @@ class WindowExportsTest : public WindowTest {
         QCOMPARE(StatusText(), Path("a.csv") + " has been written");
         Trigger("writeHexAction");
         QCOMPARE(StatusText(), Path("a.hex") + " has been written");
+        // Each Open replaces the table and its frames: the HEX file holds each frame once.
+        const std::string hex = testing::ReadText(*dir_ / "a.hex");
+        Open({Path("a.kss")});
+        Open({Path("a.kss")});
+        Trigger("writeHexAction");
+        QCOMPARE(testing::ReadText(*dir_ / "a.hex"), hex);
         ScrollBar()->setValue(2);
         Trigger("writeTlmAction");
         QCOMPARE(StatusText(), Path("a.tlm") + " has been written");
