@@ -1,5 +1,6 @@
 #include "core/record_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <string>
 #include <type_traits>
@@ -28,10 +29,26 @@ RecordTable::RecordTable(std::int32_t capacity)
     : slots_(ZeroedSlots(capacity)), capacity_(capacity) {}
 
 void RecordTable::SetCapacity(std::int32_t capacity) {
-    count_ = 0;
+    Reset();
     if (capacity != capacity_) {
         slots_ = ZeroedSlots(capacity);
         capacity_ = capacity;
+    }
+}
+
+void RecordTable::AppendOverOldest(const TlmRecord& record) {
+    if (Append(record)) {
+        return;
+    }
+    slots_[static_cast<std::size_t>(oldest_)] = record;
+    oldest_ = oldest_ == capacity_ ? 1 : oldest_ + 1;
+}
+
+void RecordTable::KeepNewestInOrder() {
+    if (oldest_ != 1) {
+        TlmRecord* first = slots_.Data() + 1;
+        std::rotate(first, first + (oldest_ - 1), first + capacity_);
+        oldest_ = 1;
     }
 }
 

@@ -59,7 +59,16 @@ class RecordTable {
     }
     void CommitNext() { ++count_; }
 
-    void Reset() { count_ = 0; }
+    void Reset() {
+        count_ = 0;
+        oldest_ = 1;
+    }
+
+    // Stores the record; once the table is full, in the slot of the oldest record, so that the
+    // table keeps the newest Capacity() records. Their slots are in the order they came only
+    // after KeepNewestInOrder.
+    void AppendOverOldest(const TlmRecord& record);
+    void KeepNewestInOrder();
 
   private:
     // Zeroed memory from the system: all-zero slots hold nine empty values and time 0, and a
@@ -68,6 +77,7 @@ class RecordTable {
     ZeroedLargeArray<TlmRecord> slots_;
     std::int32_t capacity_ = kMaxRecords;
     std::int32_t count_ = 0;
+    std::int32_t oldest_ = 1; // where AppendOverOldest writes once the table is full
 };
 
 } // namespace tarvolin

@@ -3,6 +3,7 @@
 #include "core/time_text.h"
 #include "core/value_text.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <gtest/gtest.h>
@@ -110,6 +111,28 @@ TEST(RecordTable, ACapacityOfItsOwnHoldsThatManyAndChangingItEmptiesTheTable) {
     EXPECT_EQ(table.Slot(5).time, 0);
     for (std::int32_t n = 1; n <= 6; ++n) {
         EXPECT_EQ(table.Append(record), n <= 5) << n;
+    }
+}
+
+TEST(RecordTable, KeepingTheNewestHoldsTheLastCapacityRecordsInTheOrderTheyCame) {
+    // Fewer than, as many as, and more than the table holds, also several times over.
+    for (const std::int32_t count : {2, 3, 4, 7, 9}) {
+        RecordTable table(3);
+        TlmRecord record;
+        for (std::int32_t n = 1; n <= count; ++n) {
+            record.time = n;
+            table.AppendOverOldest(record);
+        }
+        table.KeepNewestInOrder();
+        ASSERT_EQ(table.RecordCount(), std::min(count, 3)) << count;
+        for (std::int32_t slot = 1; slot <= table.RecordCount(); ++slot) {
+            EXPECT_EQ(table.Slot(slot).time, count - table.RecordCount() + slot) << count;
+        }
+        table.Reset(); // starts again from the first slot
+        record.time = 100;
+        table.AppendOverOldest(record);
+        table.KeepNewestInOrder();
+        EXPECT_EQ(table.Slot(1).time, 100) << count;
     }
 }
 

@@ -65,9 +65,8 @@ bool ArchiveController::Open(const ArchiveChoice& choice) {
         return false;
     }
     location_ = choice.location.toStdString();
-    // The table is the job's from here; it takes as many records as a range may bring.
-    state_.records.SetCapacity(seams_.archiveRecordLimit);
-    loadJob_->Start(choice);
+    // The state is the job's from here; a range may bring as many records as the limit.
+    loadJob_->Start(choice, seams_.archiveRecordLimit);
     QApplication::setOverrideCursor(Qt::BusyCursor);
     emit LoadStarted();
     progress_->Start(0, 1);
@@ -80,7 +79,7 @@ void ArchiveController::OnLoadFinished(const ArchiveLoadOutcome& outcome) {
     QApplication::restoreOverrideCursor();
     progress_->hide();
     const std::string path = IsServerLocation(location_) ? std::string{} : location_;
-    emit Loaded(outcome, ArchiveLoadText(outcome, state_.records.Capacity()), path);
+    emit Loaded(outcome, ArchiveLoadText(outcome, seams_.archiveRecordLimit), path);
 }
 
 void ArchiveController::AddLogs() {

@@ -40,11 +40,11 @@ ArchiveLoadJob::~ArchiveLoadJob() {
     Abort();
 }
 
-void ArchiveLoadJob::Start(const ArchiveChoice& choice) {
+void ArchiveLoadJob::Start(const ArchiveChoice& choice, std::int32_t capacity) {
     Join();
     running_ = true;
     cancelled_ = false;
-    thread_ = std::thread(&ArchiveLoadJob::Run, this, choice);
+    thread_ = std::thread(&ArchiveLoadJob::Run, this, choice, capacity);
 }
 
 void ArchiveLoadJob::Abort() {
@@ -61,7 +61,7 @@ void ArchiveLoadJob::Join() {
 }
 
 // On the job's thread.
-void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
+void ArchiveLoadJob::Run(const ArchiveChoice& choice, std::int32_t capacity) {
     const std::string location = choice.location.toStdString();
     ArchiveLoadOutcome outcome;
     outcome.name = LocationForMessages(location);
@@ -75,10 +75,6 @@ void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
             },
             Qt::QueuedConnection);
     };
-    state_.BeginSource({}, ExportPathOf(location));
-    if (const auto file = IsServerLocation(location) ? std::nullopt : FileIdOf(location)) {
-        state_.logFilesRead.push_back(*file); // no export replaces the archive
-    }
     std::string error;
     const auto store = OpenArchive(location, error);
     if (!store) {
@@ -116,12 +112,12 @@ void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
         this, [this, seconds] { emit RangeKnown(seconds); }, Qt::QueuedConnection);
 
     auto lastProgress = std::chrono::steady_clock::now();
-    RecordTable& table = state_.records;
+    RecordTable table(capacity);
     const bool read = ReadRange(
         *store, query,
         [&](const TlmRecord& record, std::string_view) {
             ++outcome.recordsInRange;
-            table.Append(record);
+            table.AppendOverOldest(record);
             if ((outcome.recordsInRange & 0x3FF) == 0) {
                 const auto now = std::chrono::steady_clock::now();
                 if (now - lastProgress >= kProgressInterval) {
@@ -135,10 +131,19 @@ void ArchiveLoadJob::Run(const ArchiveChoice& choice) {
             return !cancelled_;
         },
         error);
+    table.KeepNewestInOrder();
     outcome.recordsStored = table.RecordCount();
     outcome.cancelled = cancelled_;
     if (!read && !cancelled_) {
         outcome.error = error;
+    }
+    if (read && !cancelled_) {
+        state_.BeginSource({}, ExportPathOf(location));
+        if (const auto file = IsServerLocation(location) ? std::nullopt : FileIdOf(location)) {
+            state_.logFilesRead.push_back(*file); // no export replaces the archive
+        }
+        state_.records = std::move(table);
+        outcome.shown = true;
     }
     finish();
 }
@@ -152,16 +157,17 @@ std::string ArchiveLoadText(const ArchiveLoadOutcome& outcome, std::int32_t capa
         "from " + IsoMissionTime(outcome.from) + " to " + IsoMissionTime(outcome.to);
     if (outcome.cancelled) {
         return text + "reading cancelled after " + std::to_string(outcome.recordsInRange) +
-               " records " + range;
+               " records " + range + "; the table on view stays as it was";
     }
     if (outcome.recordsInRange == 0) {
         return text + "no records " + range;
     }
     text += std::to_string(outcome.recordsInRange) + " records " + range;
     if (outcome.recordsInRange > outcome.recordsStored) {
-        text += "; cut to the first " + std::to_string(outcome.recordsStored) +
-                " (the table holds at most " + std::to_string(capacity) +
-                "): choose a shorter range for the rest";
+        text += "; the newest " + std::to_string(outcome.recordsStored) + " shown, the " +
+                std::to_string(outcome.recordsInRange - outcome.recordsStored) +
+                " older ones left out (the table holds at most " + std::to_string(capacity) +
+                "): choose a shorter range for them";
     }
     return text;
 }

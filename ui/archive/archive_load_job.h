@@ -18,15 +18,17 @@ struct ArchiveLoadOutcome {
     std::string error; // the archive could not be opened or read: why
     bool cancelled = false;
     std::int64_t recordsInRange = 0; // read before a cancel, else all the range held
-    std::int32_t recordsStored = 0;  // the table's share of them, from the first
+    std::int32_t recordsStored = 0;  // the table's share of them: the newest
+    bool shown = false;              // the range replaced the table; not after an error or a cancel
     std::int32_t from = 0;           // the range, in mission seconds
     std::int32_t to = 0;
 };
 
-// Reads a range of the archive into the program state's table on a thread of its own, up to the
-// table's capacity (the records beyond it are counted, not kept). The state belongs to the job
-// from Start until Finished. The exports then name their files after the archive, beside it (a
-// server's: in the home folder).
+// Reads a range of the archive on a thread of its own into a table of the given capacity, which
+// keeps the newest records of a range that holds more (the older ones are counted, not kept).
+// Only a range read whole replaces the program state's table: after an error or a cancel the
+// state is as it was. The state belongs to the job from Start until Finished. The exports then
+// name their files after the archive, beside it (a server's: in the home folder).
 class ArchiveLoadJob : public QObject {
     Q_OBJECT
 
@@ -36,9 +38,9 @@ class ArchiveLoadJob : public QObject {
     ArchiveLoadJob(const ArchiveLoadJob&) = delete;
     ArchiveLoadJob& operator=(const ArchiveLoadJob&) = delete;
 
-    void Start(const ArchiveChoice& choice);
+    void Start(const ArchiveChoice& choice, std::int32_t capacity);
     bool Running() const { return running_; }
-    // Stops the reading; the records read so far stay.
+    // Stops the reading; the table stays as it was.
     void Cancel() { cancelled_ = true; }
     // Cancels and waits for the thread (the window is closing); Finished is not emitted.
     void Abort();
@@ -50,7 +52,7 @@ class ArchiveLoadJob : public QObject {
     void Finished(const tarvolin::ArchiveLoadOutcome& outcome);
 
   private:
-    void Run(const ArchiveChoice& choice);
+    void Run(const ArchiveChoice& choice, std::int32_t capacity);
     void Join();
 
     ProgramState& state_;

@@ -61,11 +61,12 @@ void RecordNavigator::Grow(std::int32_t countBefore) {
     }
 }
 
+void RecordNavigator::StartAnew() {
+    const QSignalBlocker quiet(scrollBar_);
+    scrollBar_->setValue(1);
+}
+
 void RecordNavigator::SetShown(bool shown) {
-    if (!shown) {
-        const QSignalBlocker quiet(scrollBar_); // the table is being replaced
-        scrollBar_->setValue(1);
-    }
     counter_->setVisible(shown);
     scrollBar_->setVisible(shown);
     if (shown) {

@@ -40,9 +40,10 @@ class RecordNavigator : public QObject {
     // last one shown before and the thumb is not held; a user who scrolled away stays put.
     void Grow(std::int32_t countBefore);
     // While logs are read the load's progress takes the place of the counter and scroll bar;
-    // once they are shown again the scroll bar has the keyboard, at the first record of the
-    // new table.
+    // once they are shown again the scroll bar has the keyboard.
     void SetShown(bool shown);
+    // A new table is on its way: the view goes to its first record, quietly.
+    void StartAnew();
     void GoTo();
 
   signals:

@@ -53,17 +53,28 @@ void MainWindow::OpenArchiveFromDialog() {
     if (!choice || !live_->StopFirst("open the archive")) {
         return;
     }
-    archiveShown_ = true;
     archive_->Open(*choice);
 }
 
+// The table on view stays until the range has been read whole: a range that cannot be read, or
+// a cancel, changes nothing.
 void MainWindow::OnArchiveLoadStarted() {
-    OnLoadStarted();
-    chart_->ShowCallSigns({});
+    navigator_->SetShown(false);
+    EnableTableCommands(false);
 }
 
 void MainWindow::OnArchiveLoaded(const ArchiveLoadOutcome& outcome, const std::string& status,
                                  const std::string& statusPath) {
+    if (!outcome.shown) {
+        navigator_->SetShown(true);
+        EnableTableCommands(true);
+        SetStatus(status, statusPath);
+        emit LoadFinished();
+        return;
+    }
+    archiveShown_ = true;
+    chart_->ShowCallSigns({});
+    navigator_->StartAnew();
     shown_.SetCapacity(state_.records.Capacity());
     for (std::int32_t slot = 1; slot <= state_.records.RecordCount(); ++slot) {
         shown_.Append(state_.records.Slot(slot));

@@ -108,6 +108,7 @@ void MainWindow::OnLoadStarted() {
     loadedLogs_.clear();
     loadedLogsLabel_->clear();
     loadedLogsLabel_->setToolTip({});
+    navigator_->StartAnew();
     navigator_->SetShown(false);
     EnableTableCommands(false);
     limits_->CheckTable(shown_); // each log's records are checked as they come

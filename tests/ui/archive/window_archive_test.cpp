@@ -69,11 +69,14 @@ class WindowArchiveTest : public WindowTest {
         QCOMPARE(asked_, QList<ArchivePurpose>{ArchivePurpose::Open});
         QCOMPARE(RecordCount(), 40);
         QCOMPARE(Counter(), QString("#1 / 40"));
-        // In time order: B.kss's frame first.
-        QCOMPARE(window_->State().records.Slot(1).time, 574000000);
-        QCOMPARE(StatusText(), Q(db + ": 58 records from 2018-03-10T12:26:40Z to "
-                                      "2018-03-11T16:41:20Z; cut to the first 40 (the table "
-                                      "holds at most 40): choose a shorter range for the rest"));
+        // The newest records of the range, in time order: the last 11 of B.kss's frame, then
+        // a.kss's.
+        QCOMPARE(window_->State().records.Slot(1).time, 574000000 + 18 * 60);
+        QCOMPARE(window_->State().records.Slot(40).time, 574101680);
+        QCOMPARE(StatusText(),
+                 Q(db + ": 58 records from 2018-03-10T12:26:40Z to 2018-03-11T16:41:20Z; the "
+                        "newest 40 shown, the 18 older ones left out (the table holds at most "
+                        "40): choose a shorter range for them"));
         QVERIFY(!Find<QAction>(window_.get(), "writeHexAction")->isEnabled());
 
         // A range of one frame's samples, given in UTC.
@@ -89,15 +92,25 @@ class WindowArchiveTest : public WindowTest {
         QVERIFY(Find<QAction>(window_.get(), "writeHexAction")->isEnabled());
     }
 
-    void anArchiveThatCannotBeReadIsSaidWithWhy() {
+    void anArchiveThatCannotBeReadIsSaidWithWhyAndChangesNothing() {
+        Open({Path("a.kss")});
+        auto* scrollBar = Find<QScrollBar>(window_.get(), "recordScrollBar");
+        scrollBar->setValue(5);
+        const QString counter = Counter();
+        const QString time = ValueBox(3)->text();
         testing::WriteBytes(*dir_ / "notes.db", testing::Bytes(600, 'x'));
         OpenArchive({Path("notes.db"), ArchiveRange::Everything, {}, {}, {}});
         QVERIFY2(StatusText().startsWith(Path("notes.db") + ": "), qPrintable(StatusText()));
-        QCOMPARE(RecordCount(), 0);
         const std::string server = "postgresql://team:s3cret@127.0.0.1:1/mission";
         OpenArchive({Q(server), ArchiveRange::Everything, {}, {}, {}});
         QVERIFY2(StatusText().contains("team:***@127.0.0.1:1/mission"), qPrintable(StatusText()));
         QVERIFY(!StatusText().contains("s3cret"));
+        // The logs' table, the record on view and the HEX export are as they were.
+        QCOMPARE(RecordCount(), 29);
+        QCOMPARE(window_->State().currentLogPath, *dir_ / "a.kss");
+        QCOMPARE(Counter(), counter);
+        QCOMPARE(ValueBox(3)->text(), time);
+        QVERIFY(Find<QAction>(window_.get(), "writeHexAction")->isEnabled());
     }
 
     void logsAreAddedWithProgressAndAReport() {
