@@ -1,4 +1,5 @@
 // Limits files as a mission's team writes them, and records checked against them.
+#include "core/limit_runs.h"
 #include "core/limit_watch.h"
 #include "core/limits.h"
 #include "export/json_lines.h"
@@ -189,6 +190,50 @@ TEST(LimitWatch, ATableTalliedAtOnceGivesTheLevelsAndTotalsOfEachRecordObserved)
     EXPECT_EQ(tallied.SummaryLines().size(), 10u); // every level of every channel with limits
     EXPECT_TRUE(tallied.AnyAlarm());
     EXPECT_TRUE(tallied.Runs().empty());
+}
+
+// Two stations' logs of one pass, the later log read first, with a gap of hours: the runs follow
+// the samples' times, count each sample once, and end at the gap.
+TEST(LimitRunsInTimeOrder, FollowTimeNotTheLogsCountCopiesOnceAndEndAtGaps) {
+    constexpr std::int32_t kStart = 574000000;
+    RecordTable table(40);
+    const auto add = [&table](std::int32_t minute, double volts) {
+        ASSERT_TRUE(table.Append(Voltage(kStart + 60 * minute, volts)));
+    };
+    // The second station: minutes 3 to 5, then minute 300 after a gap.
+    for (const auto& [minute, volts] : {std::pair{3, 3.4}, {4, 3.2}, {5, 3.4}, {300, 3.4}}) {
+        add(minute, volts);
+    }
+    // The first station: minutes 0 to 4 (3 and 4 the same samples), and minute 6 inside.
+    for (const auto& [minute, volts] :
+         {std::pair{0, 4.0}, {1, 3.4}, {2, 3.4}, {3, 3.4}, {4, 3.2}, {6, 4.0}}) {
+        add(minute, volts);
+    }
+    struct Expected {
+        LimitLevel level;
+        std::int32_t firstMinute, lastMinute;
+        std::uint64_t records;
+        std::int32_t firstRecord;
+        double worst;
+    };
+    const Expected expected[] = {
+        {LimitLevel::WarningLow, 1, 3, 3, 6, 3.4}, // minutes 1, 2 and 3, though read in two logs
+        {LimitLevel::AlarmLow, 4, 4, 1, 2, 3.2},   // one sample, however often read
+        {LimitLevel::WarningLow, 5, 5, 1, 3, 3.4},
+        {LimitLevel::WarningLow, 300, 300, 1, 4, 3.4}, // not one run with minute 5 across the gap
+    };
+    const std::vector<LimitRun> runs = LimitRunsInTimeOrder(GoodLimits(), table);
+    ASSERT_EQ(runs.size(), std::size(expected));
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        const Expected& want = expected[i];
+        EXPECT_EQ(runs[i].channel, kVoltage) << i;
+        EXPECT_EQ(runs[i].level, want.level) << i;
+        EXPECT_EQ(runs[i].firstTime, kStart + 60 * want.firstMinute) << i;
+        EXPECT_EQ(runs[i].lastTime, kStart + 60 * want.lastMinute) << i;
+        EXPECT_EQ(runs[i].records, want.records) << i;
+        EXPECT_EQ(runs[i].firstRecord, want.firstRecord) << i;
+        EXPECT_EQ(runs[i].worst, want.worst) << i;
+    }
 }
 
 } // namespace

@@ -342,6 +342,22 @@ std::optional<double> ChannelChart::CursorKey() const {
     return plots_.Cursors().front()->point1->key();
 }
 
+void ChannelChart::ZoomToRecords(std::int32_t firstSlot, std::int32_t lastSlot) {
+    const auto count = static_cast<std::int32_t>(pointOfSlot_.size());
+    if (plots_.XyGraph() != nullptr || firstSlot < 1 || lastSlot < 1 || firstSlot > count ||
+        lastSlot > count) {
+        return;
+    }
+    double low = (*keys_)[pointOfSlot_[static_cast<std::size_t>(firstSlot - 1)]];
+    double high = (*keys_)[pointOfSlot_[static_cast<std::size_t>(lastSlot - 1)]];
+    if (low > high) {
+        std::swap(low, high);
+    }
+    const double room = std::max(Spacing() / 2, (2 * Spacing() - (high - low)) / 2);
+    xAxis->setRange(low - room, high + room);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
 void ChannelChart::ResetView() {
     ShowWholeRange();
     replot(QCustomPlot::rpQueuedReplot);

@@ -74,6 +74,9 @@ class ChannelChart : public QCustomPlot {
     std::optional<double> CursorKey() const;
     // Every point in view, the values fitted; the record on view stays.
     void ResetView();
+    // Zooms to the records of these table slots and those between them in the chart's order,
+    // with half a record's room at either end (at least two records' span).
+    void ZoomToRecords(std::int32_t firstSlot, std::int32_t lastSlot);
 
     // The lowest, highest and mean value of the points in view, with the times they cover; a
     // line for each channel.

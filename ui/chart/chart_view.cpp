@@ -235,6 +235,14 @@ void ChartView::BringCursorIntoView() {
     chart_->BringCursorIntoView();
 }
 
+void ChartView::ShowRecords(const RecordTable& records, int channel, std::int32_t firstSlot,
+                            std::int32_t lastSlot) {
+    if (chart_->Channels() != std::vector<int>{channel}) {
+        Draw(records, channel, true);
+    }
+    chart_->ZoomToRecords(firstSlot, lastSlot);
+}
+
 void ChartView::ShowTimeSpan() {
     const auto& points = chart_->ChartPoints();
     if (points.empty()) {

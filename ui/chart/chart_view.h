@@ -57,6 +57,9 @@ class ChartView : public QObject {
     void ShowCursorAt(int slot, bool repaint = true);
     // A zoomed chart moves to show the cursor.
     void BringCursorIntoView();
+    // Charts the channel and zooms to the records of these table slots (a run beyond a limit).
+    void ShowRecords(const RecordTable& records, int channel, std::int32_t firstSlot,
+                     std::int32_t lastSlot);
     // The time span of the charted points; none when there are none.
     void ShowTimeSpan();
     // The time span grown by the records from slot on, ahead of the chart's next redraw (a

@@ -12,7 +12,8 @@ class QTableWidget;
 namespace tarvolin {
 
 // View > Limit Violations: the runs of values beyond the limits in time order (channel, level,
-// from, to, records, worst value); a click on a run shows its first record.
+// from, to, records, worst value), coloured by level and sortable by any column; a click or the
+// arrow keys on a run choose it.
 class LimitViolationsDialog : public QDialog {
     Q_OBJECT
 
@@ -23,9 +24,12 @@ class LimitViolationsDialog : public QDialog {
     void ShowRuns(const std::vector<LimitRun>& runs, const Limits* limits);
 
   signals:
-    void RecordChosen(std::int32_t record);
+    // The window shows the run's first record and zooms its chart to the run.
+    void RunChosen(const tarvolin::LimitRun& run);
 
   private:
+    void ChooseRow(int row);
+
     QLabel* summary_;
     QTableWidget* table_;
     std::vector<LimitRun> runs_;

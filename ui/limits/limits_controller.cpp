@@ -1,5 +1,7 @@
 #include "ui/limits/limits_controller.h"
 
+#include "core/limit_runs.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QFileSystemWatcher>
@@ -15,7 +17,7 @@ const QString kLimitsFileKey = "limits/file";
 } // namespace
 
 LimitsController::LimitsController(const UiSeams& seams, QWidget* window)
-    : QObject(window), seams_(seams), window_(window), chooseAction_(new QAction("&Limits…", this)),
+    : QObject(window), seams_(seams), window_(window), chooseAction_(new QAction("L&imits…", this)),
       watcher_(new QFileSystemWatcher(this)), reloadTimer_(new QTimer(this)) {
     chooseAction_->setObjectName("limitsAction");
     connect(chooseAction_, &QAction::triggered, this, &LimitsController::Choose);
@@ -136,21 +138,17 @@ RecordLevels LimitsController::LevelsOf(const TlmRecord& record) const {
 }
 
 std::vector<LimitRun> LimitsController::RunsInTimeOrder() const {
-    if (!watch_) {
+    if (!watch_ || records_ == nullptr) {
         return {};
     }
-    std::vector<LimitRun> runs = watch_->Runs();
-    std::stable_sort(runs.begin(), runs.end(), [](const LimitRun& a, const LimitRun& b) {
-        return a.firstTime < b.firstTime;
-    });
-    return runs;
+    return LimitRunsInTimeOrder(watch_->Watched(), *records_);
 }
 
 std::string LimitsController::CountText() const {
     if (!watch_) {
         return {};
     }
-    const auto& runs = watch_->Runs();
+    const std::vector<LimitRun> runs = RunsInTimeOrder();
     const auto alarms = std::count_if(runs.begin(), runs.end(),
                                       [](const LimitRun& run) { return IsAlarm(run.level); });
     if (runs.empty()) {

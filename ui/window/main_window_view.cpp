@@ -213,8 +213,18 @@ void MainWindow::ShowLimitViolations() {
     if (!violationsDialog_) {
         violationsDialog_ = new LimitViolationsDialog(this);
         violationsDialog_->setAttribute(Qt::WA_DeleteOnClose);
-        connect(violationsDialog_, &LimitViolationsDialog::RecordChosen, navigator_,
-                &RecordNavigator::SetSlot);
+        // A run chosen: its channel charted and zoomed to, its first record on view.
+        connect(violationsDialog_, &LimitViolationsDialog::RunChosen, this,
+                [this](const LimitRun& run) {
+                    if (run.lastRecord > shown_.RecordCount()) {
+                        return; // a list of a table since replaced
+                    }
+                    panel_->ChooseChannel(run.channel);
+                    chart_->ShowRecords(shown_, run.channel, run.firstRecord, run.lastRecord);
+                    panel_->ChooseChannels(chart_->Channels());
+                    navigator_->SetSlot(run.firstRecord);
+                    ShowRecord();
+                });
     }
     violationsDialog_->ShowRuns(limits_->RunsInTimeOrder(), limits_->Current());
     violationsDialog_->show();

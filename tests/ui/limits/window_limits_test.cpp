@@ -50,7 +50,8 @@ class WindowLimitsTest : public WindowTest {
         WriteLimits(limits);
         recorder_.nextLimitsFile = Path("team.limits");
         Trigger("limitsAction");
-        QVERIFY2(StatusText().contains("2 runs of values beyond the limits, 1 of them an alarm"),
+        // Each log's pass is a run of its own: a day lies between them.
+        QVERIFY2(StatusText().contains("4 runs of values beyond the limits, 2 of them alarms"),
                  qPrintable(StatusText()));
 
         QCOMPARE(BoxColour(ValueBox(2)), QColor(200, 0, 0));
@@ -71,13 +72,30 @@ class WindowLimitsTest : public WindowTest {
         LimitViolationsDialog* list = window_->CurrentLimitViolations();
         QVERIFY(list != nullptr);
         auto* table = Find<QTableWidget>(list, "limitViolationsTable");
-        QCOMPARE(table->rowCount(), 2);
+        QCOMPARE(table->rowCount(), 4);
+        // In time order: B.kss's pass (read second, received first), then a.kss's.
         QCOMPARE(table->item(0, 0)->text(), QString("Battery Voltage"));
-        QCOMPARE(table->item(0, 4)->text(), QString::number(RecordCount()));
+        QCOMPARE(table->item(0, 4)->text(), QString("29"));
+        QCOMPARE(table->item(0, 0)->background().color(), QColor(200, 0, 0));
+        QCOMPARE(table->item(1, 0)->background().color(), QColor(255, 191, 0));
         ScrollBar()->setValue(ScrollBar()->maximum());
         QVERIFY(Counter() != firstCounter);
-        emit table->cellClicked(1, 0);
-        QCOMPARE(Counter(), firstCounter); // both runs start at the first record
+        // A click on a.kss's battery temperature run: its first record, the channel charted
+        // and the chart zoomed to the run's 29 records.
+        emit table->cellClicked(3, 0);
+        QCOMPARE(Counter(), firstCounter);
+        QCOMPARE(chart->Channels(), std::vector<int>{8});
+        QVERIFY(chart->xAxis->range().size() < chart->ChartPoints().size());
+        // The arrow keys choose runs too: up to a.kss's battery voltage run.
+        table->setFocus();
+        table->setCurrentCell(3, 0);
+        QTest::keyClick(table, Qt::Key_Up);
+        QCOMPARE(chart->Channels(), std::vector<int>{2});
+        QCOMPARE(Counter(), firstCounter);
+        // Sorted by channel the other way round.
+        table->sortItems(0, Qt::DescendingOrder);
+        QCOMPARE(table->item(0, 0)->text(), QString("Battery Temp"));
+        QCOMPARE(table->item(3, 0)->text(), QString("Battery Voltage"));
     }
 
     void aBadFileKeepsTheLimitsInUseAndAChangedFileIsReadAgain() {
