@@ -41,10 +41,15 @@ LogLoading::LogLoading(ProgramState& state, const UiSeams& seams, QWidget* clien
     connect(job_, &LoadJob::Finished, this, &LogLoading::OnFinished);
 }
 
-void LogLoading::RememberMergeChoice() const {
+void LogLoading::RememberMergeChoice() {
     if (seams_.openSettings) {
         seams_.openSettings()->setValue(kMergeDuplicatesKey, mergeAction_->isChecked());
     }
+    // The table on view was read with the choice before.
+    emit Message(mergeAction_->isChecked()
+                     ? "duplicates are merged from the next Open on"
+                     : "duplicates are kept from the next Open on",
+                 {});
 }
 
 std::optional<QStringList> LogLoading::Choose() {

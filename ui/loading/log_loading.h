@@ -60,7 +60,7 @@ class LogLoading : public QObject {
     void OnLogStarted(const QString& path, int number);
     void OnLogFinished(const LogRead& log);
     void OnFinished(const LoadOutcome& outcome);
-    void RememberMergeChoice() const;
+    void RememberMergeChoice();
 
     ProgramState& state_;
     const UiSeams& seams_;

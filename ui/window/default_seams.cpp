@@ -18,6 +18,11 @@
 #include <QProcess>
 
 namespace tarvolin {
+namespace {
+
+const QString kOpenFilterKey = "open/filter";
+
+} // namespace
 
 LogChoice ChoiceFromDialog(const QStringList& chosenPaths) {
     if (chosenPaths.isEmpty()) {
@@ -39,10 +44,19 @@ LogChoice ChoiceFromDialog(const QStringList& chosenPaths) {
 UiSeams DefaultSeams() {
     UiSeams seams;
     seams.chooseLogs = [](QWidget* parent) {
-        // Logs are told apart by their content: the filters only help to find them.
-        return ChoiceFromDialog(QFileDialog::getOpenFileNames(
+        // Logs are told apart by their content: the filters only help to find them, and the one
+        // chosen last is chosen again.
+        const QString allLogs = "All logs (*.kss *.txt *.hex)";
+        QSettings settings("Tarvolin", "Tarvolin Telemetry Decoder");
+        QString filter = settings.value(kOpenFilterKey, allLogs).toString();
+        const QStringList paths = QFileDialog::getOpenFileNames(
             parent, {}, {},
-            "Log Files (*.kss);;Frame Files (*.txt);;HEX Files (*.hex);;All Files (*)"));
+            allLogs + ";;Log Files (*.kss);;Frame Files (*.txt);;HEX Files (*.hex);;All Files (*)",
+            &filter);
+        if (!paths.isEmpty()) {
+            settings.setValue(kOpenFilterKey, filter);
+        }
+        return ChoiceFromDialog(paths);
     };
     seams.startDetached = [](const QString& program, const QStringList& arguments) {
         return QProcess::startDetached(program, arguments);

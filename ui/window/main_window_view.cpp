@@ -51,7 +51,7 @@ void MainWindow::SelectChannel(int channel) {
     }
     panel_->ChooseChannel(channel);
     ShowRecord();
-    chart_->Draw(shown_, channel);
+    chart_->Draw(shown_, channel, true);
 }
 
 void MainWindow::ToggleChannel(int channel) {

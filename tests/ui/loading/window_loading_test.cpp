@@ -413,6 +413,9 @@ class WindowLoadingTest : public WindowTest {
         for (const bool merge : {true, false}) {
             action->trigger(); // as a click in the menu does
             QCOMPARE(action->isChecked(), merge);
+            // The table on view stays as it was read: the choice applies from the next Open.
+            QCOMPARE(StatusText(), merge ? QString("duplicates are merged from the next Open on")
+                                         : QString("duplicates are kept from the next Open on"));
             const MainWindow next(SeamsFor(recorder_, Q(dir_->Path())));
             QCOMPARE(Find<QAction>(&next, "mergeDuplicatesAction")->isChecked(), merge);
         }

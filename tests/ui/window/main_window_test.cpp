@@ -15,10 +15,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
+#include <QHash>
 #include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QRegularExpression>
@@ -83,6 +85,31 @@ class MainWindowTest : public WindowTest {
     void cleanup() { TearDown(); }
 
     // The record on view
+
+    // Within each menu, and across the menu bar, every accelerator letter leads to one entry.
+    void everyMenuHasDistinctAccelerators() {
+        const auto letterOf = [](const QString& text) {
+            const qsizetype at = text.indexOf('&');
+            return at >= 0 && at + 1 < text.size() ? text[at + 1].toLower() : QChar();
+        };
+        std::function<void(const QList<QAction*>&, const QString&)> walk =
+            [&](const QList<QAction*>& actions, const QString& where) {
+                QHash<QChar, QString> taken;
+                for (QAction* action : actions) {
+                    const QChar letter = letterOf(action->text());
+                    if (!letter.isNull()) {
+                        QVERIFY2(!taken.contains(letter),
+                                 qPrintable(where + ": " + taken.value(letter) + " and " +
+                                            action->text()));
+                        taken.insert(letter, action->text());
+                    }
+                    if (action->menu() != nullptr) {
+                        walk(action->menu()->actions(), where + " > " + action->text());
+                    }
+                }
+            };
+        walk(window_->menuBar()->actions(), "menu bar");
+    }
 
     void oneLogShowsTheFirstRecordAndTheBatteryCurrent() {
         Open({Path("a.kss")});
