@@ -1,6 +1,7 @@
 #include "ui/limits/limits_controller.h"
 
 #include "core/limit_runs.h"
+#include "core/time_text.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -128,7 +129,12 @@ void LimitsController::CheckNewRecords(const RecordTable& records) {
     for (std::size_t run = runsBefore; run < watch_->Runs().size(); ++run) {
         const LimitRun& started = watch_->Runs()[run];
         if (IsAlarm(started.level)) {
-            emit Message("alarm: " + watch_->RunStartText(started), {});
+            const std::string text =
+                std::string(kChannelTable[static_cast<std::size_t>(started.channel)].name) + " " +
+                BeyondLimitText(watch_->Watched(), started.channel, started.level) + " from " +
+                RecordTimeText(started.firstTime) + ": " + LimitValueText(started.worst);
+            emit Message("alarm: " + text, {});
+            emit AlarmStarted(QString::fromStdString(text));
         }
     }
 }

@@ -55,6 +55,9 @@ class LimitsController : public QObject {
     // The limits changed: the table has been checked against the new ones.
     void LimitsChanged();
     void Message(const std::string& text, const std::string& path);
+    // A live session's new record starts a run beyond an alarm limit: the channel's display name,
+    // the limit, from when and the value.
+    void AlarmStarted(const QString& text);
 
   private:
     void Watch(const QString& path);

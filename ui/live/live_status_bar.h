@@ -4,6 +4,8 @@
 
 #include <QStatusBar>
 
+class QPushButton;
+
 namespace tarvolin {
 
 class StatusField;
@@ -18,8 +20,15 @@ class LiveStatusBar : public QStatusBar {
     explicit LiveStatusBar(QWidget* parent = nullptr);
 
     void Show(const LiveStatusTexts& texts);
+    // A new alarm, in red at the bar's left until it is acknowledged with a click or a key (Space
+    // or Enter when it has the focus); later alarms before that are counted in it.
+    void ShowAlarm(const QString& text);
+    // Acknowledged: the alarm field goes.
+    void AcknowledgeAlarm();
 
   private:
+    QPushButton* alarm_;
+    int alarmsUnacknowledged_ = 0;
     StatusField* link_;
     StatusField* counts_;
     StatusField* lastFrame_;

@@ -41,8 +41,8 @@
 namespace tarvolin {
 namespace {
 
-// The counter's widest text: that of a full table.
-const QString kWidestCounter = QString("#%1 / %1").arg(kMaxRecords);
+// The counter's widest text: that of a full table of an archive's range.
+const QString kWidestCounter = QString("#%1 / %1").arg(kMaxArchiveRecords);
 const QString kGeometryKey = "window/geometry";
 
 // The client area as laid out: the window's size at first start.
@@ -281,6 +281,7 @@ void MainWindow::ConnectParts() {
 
     connect(forwarding_, &ForwardingController::Message, this, say);
     connect(limits_, &LimitsController::Message, this, say);
+    connect(limits_, &LimitsController::AlarmStarted, liveStatusBar_, &LiveStatusBar::ShowAlarm);
     connect(limits_, &LimitsController::LimitsChanged, this, &MainWindow::OnLimitsChanged);
     connect(forwarding_, &ForwardingController::ForwarderChanged, live_, &LiveView::SetForwarder);
     connect(forwarding_, &ForwardingController::LiveTextChanged, this,

@@ -18,6 +18,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSettings>
 #include <QtTest>
@@ -38,6 +39,7 @@ struct Recorder {
     QStringList messages;
     QStringList logsToOpen;
     std::optional<ForwardingSettings> forwarding;
+    QString limitsFile;
 };
 
 UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
@@ -63,6 +65,7 @@ UiSeams SeamsFor(Recorder& recorder, const QString& folder) {
     seams.chooseForwarding = [&recorder](QWidget*, const ForwardingSettings&, const QString&) {
         return recorder.forwarding;
     };
+    seams.chooseLimitsFile = [&recorder](QWidget*, const QString&) { return recorder.limitsFile; };
     seams.forwardRetry = {1, 10ms, 10000ms};
     seams.liveForwardInterval = 50ms;
     seams.programFolder = folder;
@@ -184,6 +187,26 @@ class LiveWindowTest : public QObject {
         QTRY_VERIFY(!window_->Loading());
         ScrollBar()->setValue(ScrollBar()->maximum());
         QCOMPARE(View(), liveView);
+    }
+
+    // An alarm of a live session stands in the live status bar, by the channel's display name,
+    // until it is acknowledged, and is listed with the session's messages.
+    void aLiveAlarmStaysInSightUntilAcknowledged() {
+        const std::string limits = "battery_voltage_v 1000 - - -\n";
+        testing::WriteBytes(*dir_ / "team.limits", testing::Bytes(limits.begin(), limits.end()));
+        recorder_.limitsFile = Folder() + "/team.limits";
+        Trigger("limitsAction");
+        testing::KissTestServer server({{StampedPass(2), 50, 5ms, 0ms}});
+        StartLive(server.Port());
+        QTRY_COMPARE_WITH_TIMEOUT(RecordCount(), 2 * 29, 10000);
+        auto* alarm = Find<QPushButton>(window_.get(), "alarmField");
+        QTRY_VERIFY(!alarm->isHidden());
+        QVERIFY2(alarm->text().startsWith("Alarm: Battery Voltage below alarm 1000 V from "),
+                 qPrintable(alarm->text()));
+        QVERIFY(StatusText().startsWith("alarm: Battery Voltage below alarm"));
+        alarm->setFocus();
+        QTest::keyClick(alarm, Qt::Key_Space);
+        QVERIFY(alarm->isHidden());
     }
 
     // A user who scrolled away stays where they are and is told of the newer records.
