@@ -1,5 +1,7 @@
 #include "ui/archive/archive_dialog.h"
 
+#include "archive/archive_store.h"
+
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFileDialog>
@@ -10,6 +12,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QUrl>
 #include <QVBoxLayout>
 
 namespace tarvolin {
@@ -49,6 +52,18 @@ ArchiveDialog::ArchiveDialog(const ArchiveChoice& current, ArchivePurpose purpos
     auto* locationLabel = new QLabel("&Archive:", this);
     locationLabel->setBuddy(locationEdit_);
     form->addRow(locationLabel, locationRow);
+    passwordEdit_ = new QLineEdit(this);
+    passwordEdit_->setObjectName("archivePasswordEdit");
+    passwordEdit_->setEchoMode(QLineEdit::Password);
+    passwordEdit_->setPlaceholderText("a server's, else from PGPASSWORD or ~/.pgpass");
+    passwordEdit_->setToolTip("The password of a postgresql:// server; never shown, never "
+                              "remembered");
+    auto* passwordLabel = new QLabel("&Password:", this);
+    passwordLabel->setBuddy(passwordEdit_);
+    form->addRow(passwordLabel, passwordEdit_);
+    TakePasswordOutOfLocation();
+    connect(locationEdit_, &QLineEdit::editingFinished, this,
+            &ArchiveDialog::TakePasswordOutOfLocation);
 
     if (purpose == ArchivePurpose::Open) {
         everythingButton_ = new QRadioButton("&Everything", this);
@@ -132,9 +147,25 @@ void ArchiveDialog::ChooseFile() {
     }
 }
 
+void ArchiveDialog::TakePasswordOutOfLocation() {
+    QUrl url(locationEdit_->text().trimmed());
+    if (!IsServerLocation(url.toString().toStdString()) || url.password().isEmpty()) {
+        return;
+    }
+    passwordEdit_->setText(url.password(QUrl::FullyDecoded));
+    url.setPassword({});
+    locationEdit_->setText(url.toString());
+}
+
 ArchiveChoice ArchiveDialog::Choice() const {
     ArchiveChoice choice = current_;
     choice.location = locationEdit_->text().trimmed();
+    QUrl url(choice.location);
+    if (!passwordEdit_->text().isEmpty() && IsServerLocation(choice.location.toStdString()) &&
+        url.isValid()) {
+        url.setPassword(passwordEdit_->text(), QUrl::DecodedMode);
+        choice.location = url.toString(QUrl::FullyEncoded);
+    }
     if (purpose_ == ArchivePurpose::Open) {
         choice.range = everythingButton_->isChecked() ? ArchiveRange::Everything
                        : lastWeekButton_->isChecked() ? ArchiveRange::LastWeek

@@ -27,10 +27,14 @@ class ArchiveDialog : public QDialog {
   private:
     void ChooseFile();
     void ShowRange();
+    // A password typed into a server's address moves to the password field, which never shows
+    // it.
+    void TakePasswordOutOfLocation();
 
     ArchivePurpose purpose_;
     ArchiveChoice current_;
     QLineEdit* locationEdit_ = nullptr;
+    QLineEdit* passwordEdit_ = nullptr;
     QRadioButton* everythingButton_ = nullptr;
     QRadioButton* lastWeekButton_ = nullptr;
     QRadioButton* betweenButton_ = nullptr;

@@ -3,6 +3,7 @@
 #include "archive/archive_store.h"
 #include "archive/log_import.h"
 #include "live/kiss_test_server.h"
+#include "ui/archive/archive_dialog.h"
 #include "ui/window_test_support.h"
 
 #include <QtTest>
@@ -111,6 +112,33 @@ class WindowArchiveTest : public WindowTest {
         QCOMPARE(Counter(), counter);
         QCOMPARE(ValueBox(3)->text(), time);
         QVERIFY(Find<QAction>(window_.get(), "writeHexAction")->isEnabled());
+    }
+
+    // A server's password has a field of its own that never shows it, also when it was typed
+    // into the address; the choice holds it, encoded as an address must.
+    void theArchiveDialogNeverShowsAPassword() {
+        ArchiveDialog dialog({"postgresql://team:s3cret@127.0.0.1:5432/mission",
+                              ArchiveRange::Everything,
+                              {},
+                              {},
+                              {}},
+                             ArchivePurpose::Open);
+        auto* location = Find<QLineEdit>(&dialog, "archiveLocationEdit");
+        auto* password = Find<QLineEdit>(&dialog, "archivePasswordEdit");
+        QCOMPARE(location->text(), QString("postgresql://team@127.0.0.1:5432/mission"));
+        QCOMPARE(password->echoMode(), QLineEdit::Password);
+        QCOMPARE(password->text(), QString("s3cret"));
+        password->setText("Ab#cd?ef");
+        QCOMPARE(dialog.Choice().location,
+                 QString("postgresql://team:Ab%23cd%3Fef@127.0.0.1:5432/mission"));
+        location->setText("postgresql://ops:typed@db.example/mission");
+        emit location->editingFinished();
+        QCOMPARE(location->text(), QString("postgresql://ops@db.example/mission"));
+        QCOMPARE(password->text(), QString("typed"));
+        // A file has no password.
+        location->setText("mission.db");
+        password->clear();
+        QCOMPARE(dialog.Choice().location, QString("mission.db"));
     }
 
     void logsAreAddedWithProgressAndAReport() {
