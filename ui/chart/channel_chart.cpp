@@ -259,10 +259,16 @@ void ChannelChart::SetArrangement(ChannelArrangement arrangement) {
     if (channels_.empty()) {
         return;
     }
+    const bool zoomed = !wasXy && view != WholeKeyRange();
     Arrange();
     ShowWholeRange();
-    if (!wasXy && plots_.XyGraph() == nullptr && Meets(view, WholeKeyRange())) {
-        xAxis->setRange(view);
+    const bool xy = plots_.XyGraph() != nullptr;
+    if (!wasXy && xy) {
+        keyViewBeforeXy_ = zoomed ? std::optional(view) : std::nullopt;
+    }
+    const std::optional<QCPRange> keep = wasXy ? keyViewBeforeXy_ : std::optional(view);
+    if (!xy && keep && Meets(*keep, WholeKeyRange())) {
+        xAxis->setRange(*keep);
     }
     PlaceCursor();
     UpdateStatistics();

@@ -130,6 +130,8 @@ class ChannelChart : public QCustomPlot {
     std::shared_ptr<std::vector<double>> keys_ = std::make_shared<std::vector<double>>();
     TimeAxis timeAxis_ = TimeAxis::RecordOrder;
     ChannelArrangement arrangement_ = ChannelArrangement::Stacked;
+    // The zoom along the time axis before X–Y took the axis, to come back with it.
+    std::optional<QCPRange> keyViewBeforeXy_;
     bool bars_ = true;
     char separator_ = '.';
     int cursorSlot_ = 0;

@@ -110,9 +110,18 @@ ChartView::ChartView(QWidget* client, AnchoredPlacement& placement, const UiSeam
         action->setCheckable(true);
         arrangements->addAction(action);
         connect(action, &QAction::triggered, this, [this] {
-            ChooseArrangement(overlayAction_->isChecked() ? ChannelArrangement::Overlay
-                              : xyAction_->isChecked()    ? ChannelArrangement::XY
-                                                          : ChannelArrangement::Stacked);
+            ChannelArrangement chosen = overlayAction_->isChecked() ? ChannelArrangement::Overlay
+                                        : xyAction_->isChecked()    ? ChannelArrangement::XY
+                                                                    : ChannelArrangement::Stacked;
+            // X–Y switched off goes back to the arrangement before it, Overlay included.
+            const ChannelArrangement current = chart_->Arrangement();
+            if (chosen == ChannelArrangement::Stacked && current == ChannelArrangement::XY) {
+                chosen = arrangementBeforeXy_;
+                overlayAction_->setChecked(chosen == ChannelArrangement::Overlay);
+            } else if (chosen == ChannelArrangement::XY && current != ChannelArrangement::XY) {
+                arrangementBeforeXy_ = current;
+            }
+            ChooseArrangement(chosen);
         });
     }
     overlayAction_->setObjectName("overlayAction");

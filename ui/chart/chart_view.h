@@ -96,6 +96,7 @@ class ChartView : public QObject {
     QAction* timeAction_;
     QAction* overlayAction_;
     QAction* xyAction_;
+    ChannelArrangement arrangementBeforeXy_ = ChannelArrangement::Stacked;
     std::int64_t firstTime_ = 0; // the time span while it grows
     std::int64_t lastTime_ = 0;
 };

@@ -346,12 +346,18 @@ class ChartModesTest : public WindowTest {
         QCOMPARE(chart->xAxis->label(), QString("Battery Voltage (V)"));
         QCOMPARE(chart->yAxis->label(), QString("Battery Temp (C)"));
         QCOMPARE(ChartCaption(), QString("Battery Temp against Battery Voltage"));
-        Trigger("xyAction"); // off again: stacked
+        Trigger("xyAction"); // off again: overlaid as before, at the zoom before
+        QCOMPARE(plots.Rects().size(), std::size_t{1});
+        QVERIFY(Find<QAction>(window_.get(), "overlayAction")->isChecked());
+        QCOMPARE(chart->xAxis->range().lower, static_cast<double>(kFirstTime));
+        Trigger("overlayAction"); // off: stacked, the zoom kept
         QCOMPARE(plots.Rects().size(), std::size_t{2});
+        QCOMPARE(chart->xAxis->range().lower, static_cast<double>(kFirstTime));
 
-        ChannelButton(5)->click();
+        ChannelButton(5)->click(); // a plain click keeps the zoom too
         QCOMPARE(chart->Channels(), std::vector<int>{5});
         QCOMPARE(plots.Rects().size(), std::size_t{1});
+        QCOMPARE(chart->xAxis->range().lower, static_cast<double>(kFirstTime));
         QCOMPARE(BoxColours(), HighlightedAt(5));
     }
 

@@ -369,6 +369,9 @@ class MainWindowTest : public WindowTest {
             QVERIFY2(ShowsWholeText(counter), qPrintable(Counter()));
         }
         QVERIFY(StatusLineBox()->geometry().right() < counter->geometry().left());
+        // A range of the archive fills a table of a million records.
+        counter->setText("#999999 / 1000000");
+        QVERIFY2(ShowsWholeText(counter), qPrintable(Counter()));
     }
 
     // Status line
