@@ -93,6 +93,35 @@ class WindowArchiveTest : public WindowTest {
         QVERIFY(Find<QAction>(window_.get(), "writeHexAction")->isEnabled());
     }
 
+    // "The last 7 days it holds" ends at the archive's newest sample and reaches back exactly
+    // seven days: a sample seven days before it is left out, the one a minute later is not.
+    void theLastSevenDaysReachBackExactlySevenDays() {
+        UseWindowWithLimit(100);
+        constexpr std::int64_t kStart = 574000000;
+        constexpr std::int64_t kWeek = 7 * 86400;
+        // The newest sample lies seven days after the 11th sample of the first log.
+        const std::int64_t secondStart = kStart + 10 * 60 + kWeek - 28 * 60;
+        std::vector<std::string> logs;
+        for (const auto& [name, start] :
+             {std::pair{"first.kss", kStart}, {"second.kss", secondStart}}) {
+            samples::SampleLogOptions options;
+            options.wodFrames = 1;
+            options.firstSampleTime = start;
+            testing::WriteBytes(*dir_ / name, samples::BuildSampleLog(options));
+            logs.push_back(*dir_ / name);
+        }
+        const std::string db = *dir_ / "week.db";
+        std::string error;
+        {
+            const auto store = tarvolin::OpenArchive(db, error);
+            QVERIFY2(store, error.c_str());
+            QCOMPARE(ImportLogs(*store, logs, LogImportOptions{}).counts.samplesAdded, 58u);
+        }
+        OpenArchive({Q(db), ArchiveRange::LastWeek, {}, {}, {}});
+        QCOMPARE(RecordCount(), 18 + 29);
+        QCOMPARE(window_->State().records.Slot(1).time, kStart + 11 * 60);
+    }
+
     void anArchiveThatCannotBeReadIsSaidWithWhyAndChangesNothing() {
         Open({Path("a.kss")});
         auto* scrollBar = Find<QScrollBar>(window_.get(), "recordScrollBar");

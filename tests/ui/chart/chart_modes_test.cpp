@@ -3,6 +3,7 @@
 #include "test_support.h"
 #include "ui/chart/channel_chart.h"
 #include "ui/chart/channel_series.h"
+#include "ui/chart/utc_time_ticker.h"
 #include "ui/chart/value_fit.h"
 #include "ui/find_part.h"
 #include "ui/window/main_window.h"
@@ -133,6 +134,25 @@ class ChartModesTest : public WindowTest {
         }
         QVERIFY2(drawn.isEmpty(), qPrintable(drawn.mid(0, 5).join(' ')));
         QCOMPARE(chart->CursorKey(), std::optional<double>(static_cast<double>(kFirstTime)));
+    }
+
+    // Week steps stand at midnight UTC on Mondays, whatever day the view begins on.
+    void weekTicksFallOnMondays() {
+        struct Ticker : UtcTimeTicker {
+            using UtcTimeTicker::createTickVector;
+        } ticker;
+        for (const std::int64_t start : {kFirstTime, kFirstTime + kDay, kFirstTime + 4 * kDay}) {
+            const QVector<double> ticks = ticker.createTickVector(
+                7.0 * kDay,
+                QCPRange(static_cast<double>(start), static_cast<double>(start + 60 * kDay)));
+            QVERIFY(ticks.size() >= 8);
+            for (const double tick : ticks) {
+                const QDateTime utc = QDateTime(QDate(2000, 1, 1), QTime(0, 0), Qt::UTC)
+                                          .addSecs(static_cast<qint64>(tick));
+                QCOMPARE(utc.date().dayOfWeek(), 1);
+                QCOMPARE(utc.time(), QTime(0, 0));
+            }
+        }
     }
 
     void timeTicksAreRoundAndDated_data() {

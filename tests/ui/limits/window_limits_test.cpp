@@ -63,6 +63,11 @@ class WindowLimitsTest : public WindowTest {
         QCOMPARE(ValueBox(0)->toolTip(), QString());
 
         ChannelButton(2)->click();
+        // The chosen channel's box keeps its limit's colour under the highlight.
+        QCOMPARE(BoxColour(ValueBox(2)), QColor(200, 0, 0));
+        ChannelButton(8)->click();
+        QCOMPARE(BoxColour(ValueBox(8)), QColor(255, 191, 0));
+        ChannelButton(2)->click();
         auto* chart = Find<ChannelChart>(window_.get(), "chart");
         QCOMPARE(chart->LimitLineCount(), 2); // the line and its shading
         ChannelButton(0)->click();
