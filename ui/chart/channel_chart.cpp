@@ -36,7 +36,9 @@ ChannelChart::ChannelChart(QWidget* parent)
       timeTicker_(new UtcTimeTicker), plainTicker_(new QCPAxisTicker) {
     setToolTip("graphical value");
     setNoAntialiasingOnDrag(true);
-    setFocusPolicy(Qt::ClickFocus); // Home shows everything; other keys go on to the records
+    // A tab stop: +, -, Left, Right and Home zoom and move the view; Up, Down, Page Up, Page Down
+    // and End go on to the records.
+    setFocusPolicy(Qt::StrongFocus);
 
     xAxis->setTicker(recordTicker_);
     xAxis->setTickLabelRotation(-90);

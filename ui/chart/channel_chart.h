@@ -117,6 +117,9 @@ class ChannelChart : public QCustomPlot {
     void PlaceStatistics(bool belowLegend);
     void OnClick(const QMouseEvent* event);
     void ZoomToBox(const QRect& box);
+    // The keyboard's zoom (a factor of the view's width) and move (a share of it) along the
+    // time axis.
+    void MoveKeysByKeyboard(double zoom, double shift);
     // Zooms the value axes of the plot by the factor about the pixel row.
     void ZoomValues(int plot, double factor, double row);
     // The index into ChartPoints of the point at this position of the plot.

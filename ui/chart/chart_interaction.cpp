@@ -1,12 +1,14 @@
 // How the chart answers the mouse and the keys: clicks pick records, drags pan, the wheel zooms
 // time (with Ctrl the values), a drag on a value axis zooms it, Shift+drag or a right drag zooms
-// to a box, a double-click or Home shows everything.
+// to a box, a double-click or Home shows everything; + and - zoom, Left and Right move the view.
 #include "ui/chart/channel_chart.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <set>
 
 namespace tarvolin {
@@ -143,14 +145,52 @@ void ChannelChart::ZoomToBox(const QRect& box) {
     replot(QCustomPlot::rpQueuedReplot);
 }
 
+void ChannelChart::MoveKeysByKeyboard(double zoom, double shift) {
+    if (points_.empty() || plots_.XyGraph() != nullptr) {
+        return;
+    }
+    const QCPRange whole = WholeKeyRange();
+    const QCPRange view = xAxis->range();
+    // Zoomed about the cursor where it is in view, else about the middle; never narrower than
+    // two records nor wider than everything.
+    const std::optional<double> cursor = CursorKey();
+    const double centre = cursor && view.contains(*cursor) ? *cursor : view.center();
+    const double size = std::clamp(view.size() * zoom, 2 * Spacing(), whole.size());
+    double lower = centre - (centre - view.lower) * size / view.size() + shift * size;
+    lower = std::clamp(lower, whole.lower, whole.upper - size);
+    xAxis->setRange(lower, lower + size);
+    replot(QCustomPlot::rpQueuedReplot);
+}
+
 void ChannelChart::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Home && event->modifiers() == Qt::NoModifier) {
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (event->key() == Qt::Key_Home && plain) {
         ResetView();
         return;
     }
+    // + and - zoom along the time axis, Left and Right move the view by a quarter of it.
+    constexpr double kZoomStep = 0.5;
+    constexpr double kPanStep = 0.25;
+    if (plain || event->modifiers() == Qt::ShiftModifier) {
+        switch (event->key()) {
+        case Qt::Key_Plus:
+        case Qt::Key_Equal:
+            MoveKeysByKeyboard(kZoomStep, 0);
+            return;
+        case Qt::Key_Minus:
+            MoveKeysByKeyboard(1 / kZoomStep, 0);
+            return;
+        case Qt::Key_Left:
+            MoveKeysByKeyboard(1, -kPanStep);
+            return;
+        case Qt::Key_Right:
+            MoveKeysByKeyboard(1, kPanStep);
+            return;
+        default:
+            break;
+        }
+    }
     switch (event->key()) {
-    case Qt::Key_Left:
-    case Qt::Key_Right:
     case Qt::Key_Up:
     case Qt::Key_Down:
     case Qt::Key_PageUp:

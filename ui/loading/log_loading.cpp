@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QFileInfo>
+#include <QKeySequence>
 
 namespace tarvolin {
 namespace {
@@ -25,6 +26,7 @@ LogLoading::LogLoading(ProgramState& state, const UiSeams& seams, QWidget* clien
       openAction_(new QAction("&Open Kissfile", this)),
       mergeAction_(new QAction("&Merge duplicates", this)) {
     openAction_->setObjectName("openAction");
+    openAction_->setShortcut(QKeySequence::Open);
     // For the logs of several stations that heard the same passes; applies to the next Open.
     mergeAction_->setObjectName("mergeDuplicatesAction");
     mergeAction_->setCheckable(true);
@@ -46,9 +48,8 @@ void LogLoading::RememberMergeChoice() {
         seams_.openSettings()->setValue(kMergeDuplicatesKey, mergeAction_->isChecked());
     }
     // The table on view was read with the choice before.
-    emit Message(mergeAction_->isChecked()
-                     ? "duplicates are merged from the next Open on"
-                     : "duplicates are kept from the next Open on",
+    emit Message(mergeAction_->isChecked() ? "duplicates are merged from the next Open on"
+                                           : "duplicates are kept from the next Open on",
                  {});
 }
 

@@ -9,6 +9,7 @@
 #include <QButtonGroup>
 #include <QEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -102,6 +103,15 @@ void RecordPanel::FitValueFont() {
 }
 
 bool RecordPanel::eventFilter(QObject* watched, QEvent* event) {
+    // + (or Insert) on a channel's name adds it to the chart or takes it away, as Ctrl+click does.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const auto button = std::find(channelButtons_.begin(), channelButtons_.end(), watched);
+        if (button != channelButtons_.end() && (key == Qt::Key_Plus || key == Qt::Key_Insert)) {
+            emit ChannelToggled(static_cast<int>(button - channelButtons_.begin()));
+            return true;
+        }
+    }
     if (event->type() == QEvent::MouseButtonRelease) {
         // The button reports its click while this release is handled.
         controlClick_ = static_cast<QMouseEvent*>(event)->modifiers().testFlag(Qt::ControlModifier);

@@ -6,6 +6,7 @@
 #if TARVOLIN_WINDOW_ARCHIVE
 #include "ui/archive/archive_controller.h"
 #endif
+#include "ui/chart/channel_chart.h"
 #include "ui/chart/chart_view.h"
 #include "ui/common/load_progress.h"
 #include "ui/common/text_fit.h"
@@ -198,7 +199,8 @@ void MainWindow::BuildStatusRow(QWidget* client) {
         placement_->Add(atRight, Anchor::Right | Anchor::Bottom);
     }
 
-    QWidget::setTabOrder(panel_->LastChannelButton(), chart_->BarsCheckBox());
+    QWidget::setTabOrder(panel_->LastChannelButton(), chart_->Chart());
+    QWidget::setTabOrder(chart_->Chart(), chart_->BarsCheckBox());
     QWidget::setTabOrder(chart_->BarsCheckBox(), screenshotButton_);
     QWidget::setTabOrder(screenshotButton_, loading_->Progress()->CancelButton());
     QWidget::setTabOrder(loading_->Progress()->CancelButton(), navigator_->ScrollBar());

@@ -381,6 +381,40 @@ class ChartModesTest : public WindowTest {
         QCOMPARE(BoxColours(), HighlightedAt(5));
     }
 
+    // The chart is a tab stop that zooms and moves by the keys; a channel's name takes + to join
+    // the stack.
+    void theKeyboardZoomsMovesAndStacks() {
+        OpenTwoRuns(); // 232 records in record order
+        QVERIFY(ShowActive());
+        ChannelChart* chart = Chart();
+        ChannelButton(kChannelCount - 1)->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(chart));
+        const QCPRange whole = chart->xAxis->range();
+        QTest::keyClick(chart, Qt::Key_Plus);
+        QCOMPARE(chart->xAxis->range().size(), whole.size() / 2);
+        const double lower = chart->xAxis->range().lower;
+        QTest::keyClick(chart, Qt::Key_Right);
+        QCOMPARE(chart->xAxis->range().lower, lower + whole.size() / 8);
+        for (int i = 0; i < 20; ++i) { // never narrower than two records
+            QTest::keyClick(chart, Qt::Key_Plus);
+        }
+        QCOMPARE(chart->xAxis->range().size(), 2.0);
+        QTest::keyClick(chart, Qt::Key_Minus);
+        QCOMPARE(chart->xAxis->range().size(), 4.0);
+        QTest::keyClick(chart, Qt::Key_Home);
+        QCOMPARE(chart->xAxis->range(), whole);
+        QTest::keyClick(chart, Qt::Key_Down); // the records still step
+        QCOMPARE(Counter(), QString("#2 / 232"));
+
+        ChannelButton(2)->click();
+        ChannelButton(8)->setFocus();
+        QTest::keyClick(ChannelButton(8), Qt::Key_Plus);
+        QCOMPARE(chart->Channels(), (std::vector<int>{2, 8}));
+        QTest::keyClick(ChannelButton(8), Qt::Key_Plus);
+        QCOMPARE(chart->Channels(), std::vector<int>{2});
+    }
+
     // The channels, the axis and the zoom stay through an Open; the zoom goes only when the new
     // data does not reach it.
     void choicesSurviveAnOpen() {

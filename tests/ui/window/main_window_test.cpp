@@ -109,6 +109,8 @@ class MainWindowTest : public WindowTest {
                 }
             };
         walk(window_->menuBar()->actions(), "menu bar");
+        QCOMPARE(Find<QAction>(window_.get(), "openAction")->shortcut(),
+                 QKeySequence(QKeySequence::Open));
     }
 
     void oneLogShowsTheFirstRecordAndTheBatteryCurrent() {
