@@ -159,6 +159,9 @@ PostgresqlArchive::Waited PostgresqlArchive::Wait(bool write, Clock::time_point 
     pollfd watched[2] = {
         {PQsocket(connection_.get()), static_cast<short>(write ? POLLOUT : POLLIN), 0},
         {stopDescriptor_, POLLIN, 0}};
+    if (watched[0].fd < 0) {
+        return Waited::Ready; // libpq then says what became of the connection
+    }
     for (;;) {
         const auto left =
             std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
