@@ -343,7 +343,7 @@ TEST(ArchiveTool, AnArchiveOnAReadOnlyMountIsRead) {
 }
 
 // A reader that goes away: with SIGPIPE ignored, the read ends at the first write that fails
-// and says why.
+// and says why; nothing after it is read or written.
 TEST(ArchiveTool, ARangeIntoAClosedPipeEndsWithAWriteError) {
     TempDir dir;
     WriteLog(dir / "season.kss", 400, kStart);
@@ -354,10 +354,11 @@ TEST(ArchiveTool, ARangeIntoAClosedPipeEndsWithAWriteError) {
                                 {"-c",
                                  "trap '' PIPE; \"$0\" \"$@\" | head -c 1000 >/dev/null; "
                                  "exit ${PIPESTATUS[0]}",
-                                 TOOL_PATH, "--archive", "m.db", "--quiet", "--jsonl"},
+                                 TOOL_PATH, "--archive", "m.db", "--quiet", "--jsonl", "--csv"},
                                 options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "tarvolin-decode: write error: Broken pipe\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
 }
 
 // A stop signal while another program holds the archive ends the import at once.
