@@ -303,7 +303,7 @@ TEST(ArchiveTool, ARangeReadKeepsTheSampleOfTheFrameThatCameFirst) {
 // Coverage of all a station holds ends with its last sample.
 TEST(ArchiveTool, AStationsTimeSpanEndsAtItsLastSample) {
     TempDir dir;
-    WriteLog(dir / "a.kss", 1, kStart + 60 * 60);
+    WriteLog(dir / "a.kss", 1, kStart + std::int64_t{60} * 60);
     ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "--station", "A1", "a.kss"}).exitCode, 0);
     for (const std::vector<std::string>& station :
          {std::vector<std::string>{}, {"--station", "A1"}}) {
@@ -350,12 +350,11 @@ TEST(ArchiveTool, ARangeIntoAClosedPipeEndsWithAWriteError) {
     ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "season.kss"}).exitCode, 0);
     ToolRunOptions options;
     options.program = "/bin/bash";
-    const ToolRun run = RunTool(dir,
-                                {"-c",
-                                 "trap '' PIPE; \"$0\" \"$@\" | head -c 1000 >/dev/null; "
-                                 "exit ${PIPESTATUS[0]}",
-                                 TOOL_PATH, "--archive", "m.db", "--quiet", "--jsonl", "--csv"},
-                                options);
+    const std::string script =
+        "trap '' PIPE; \"$0\" \"$@\" | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}";
+    const ToolRun run =
+        RunTool(dir, {"-c", script, TOOL_PATH, "--archive", "m.db", "--quiet", "--jsonl", "--csv"},
+                options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err, "tarvolin-decode: write error: Broken pipe\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
