@@ -21,9 +21,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <stdio_ext.h>
 #include <unistd.h>
 #include <vector>
 
@@ -31,6 +34,15 @@ namespace tarvolin {
 namespace {
 
 constexpr std::size_t kOutputPiece = std::size_t{1} << 20;
+
+// As --forward warns of its own.
+void WarnOfPasswordInAddress(const std::string& location) {
+    if (LocationHoldsPassword(location)) {
+        std::fprintf(stderr, "tarvolin-decode: warning: the address of --archive holds a password, "
+                             "which every user of this machine can read in the process list; give "
+                             "it in PGPASSWORD or ~/.pgpass instead\n");
+    }
+}
 
 // Whether SIGINT or SIGTERM has arrived since the watching began.
 bool StopRequested() {
@@ -41,14 +53,16 @@ bool StopRequested() {
 
 int Import(const DecodeOptions& options, ArchiveStore& store, const std::string& station) {
     bool stopped = false;
+    const auto goOn = [&stopped] {
+        stopped = stopped || StopRequested();
+        return !stopped;
+    };
     LogImportOptions import;
     import.station = station;
     import.importedMs = NowMs();
-    import.beforeLog = [&](const std::string&) { stopped = stopped || StopRequested();
-    return !stopped;
+    import.beforeLog = [&](const std::string&) { return goOn();
 };
-import.progress = [&](std::uint64_t, std::uint64_t) { stopped = stopped || StopRequested();
-return !stopped;
+import.progress = [&](std::uint64_t, std::uint64_t) { return goOn();
 }; // namespace
 import.afterLog = [&](const std::string& path, const LogStats& stats, const LogReadResult& read) {
     if (stats.framesListed + stats.stampFrames == 0 && read.ok && !read.stopped) {
@@ -61,18 +75,19 @@ for (const std::string& log : options.logs) {
     logs.push_back(AbsolutePath(log));
 }
 const LogImportResult result = ImportLogs(store, std::move(logs), import);
-stopped = stopped || StopRequested();
+goOn();
 std::printf("%s\n", ImportCountsText(result.counts).c_str());
+// A stop also ends a wait for the archive, whose error then only says that.
+if (stopped) {
+    std::fprintf(stderr, "tarvolin-decode: the import was stopped by a signal; what was "
+                         "added before stays, and the same command adds the rest\n");
+    return 1;
+}
 if (!result.error.empty()) {
     std::fprintf(stderr,
                  "tarvolin-decode: %s; what was added before stays, and the same command "
                  "adds the rest\n",
                  result.error.c_str());
-    return 1;
-}
-if (stopped) {
-    std::fprintf(stderr, "tarvolin-decode: the import was stopped by a signal; what was "
-                         "added before stays, and the same command adds the rest\n");
     return 1;
 }
 if (result.report.failed) {
@@ -147,7 +162,15 @@ std::optional<FrameQuery> RangeQuery(const DecodeOptions& options,
                          name, text->c_str(), usage);
             return std::nullopt;
         }
-        *bound = *time;
+        if (*time < 0) {
+            // Clamped to the epoch, it would read the samples of the clock's reset to 2000.
+            std::fprintf(stderr,
+                         "tarvolin-decode: %s %s lies before the mission's time begins "
+                         "(2000-01-01T00:00:00Z); the archive holds no sample before it\n%s",
+                         name, text->c_str(), usage);
+            return std::nullopt;
+        }
+        *bound = static_cast<std::int32_t>(*time);
     }
     if (query.from > query.to) {
         std::fprintf(stderr, "tarvolin-decode: --from lies after --to\n%s", usage);
@@ -188,7 +211,8 @@ struct RangePass {
         }
     }
 
-    void Take(const TlmRecord& record, std::string_view source) {
+    // False once standard output could not be written: the rest is not read.
+    bool Take(const TlmRecord& record, std::string_view source) {
         ++records;
         if (csv) {
             AppendCsvRecordLine(csvText, record, separator);
@@ -218,14 +242,19 @@ struct RangePass {
                            limits != nullptr ? &levels : nullptr);
             lines.push_back('\n');
             if (lines.size() >= kOutputPiece) {
-                FlushLines();
+                return FlushLines();
             }
         }
+        return true;
     }
 
-    void FlushLines() {
-        std::fwrite(lines.data(), 1, lines.size(), stdout);
+    bool FlushLines() {
+        if (std::fwrite(lines.data(), 1, lines.size(), stdout) != lines.size() ||
+            std::ferror(stdout) != 0) {
+            outputError = errno;
+        }
         lines.clear();
+        return outputError == 0;
     }
 
     void PrintSummary(const ToolOutput& output, const ArchiveStore& store) const {
@@ -273,7 +302,8 @@ struct RangePass {
     std::optional<std::pair<std::int32_t, std::int32_t>> span;
     std::optional<TlmRecord> tlmRecord;
     std::optional<Coverage> coverage;
-    std::string lines; // JSON Lines not yet written
+    std::string lines;   // JSON Lines not yet written
+    int outputError = 0; // errno of a failed write to standard output
     std::string sourceJson;
     std::string lastSource;
     std::optional<StreamedExportFile> csv;
@@ -303,11 +333,16 @@ int ReadArchiveRange(const DecodeOptions& options, const ToolOutput& output, con
     const bool read = ReadRange(
         store, range.query,
         [&pass](const TlmRecord& record, std::string_view source) {
-            pass.Take(record, source);
-            return true;
+            return pass.Take(record, source);
         },
         error);
-    pass.FlushLines();
+    if (!pass.FlushLines()) {
+        std::fprintf(stderr, "tarvolin-decode: write error: %s\n", std::strerror(pass.outputError));
+        // Said once: what is left in the buffer goes nowhere.
+        __fpurge(stdout);
+        std::clearerr(stdout);
+        return 1;
+    }
     if (!read) {
         std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         return 1;
@@ -340,11 +375,15 @@ int RunArchive(const DecodeOptions& options, const ToolOutput& output, const cha
             return 2;
         }
     }
+    WarnOfPasswordInAddress(options.archive);
     std::string error;
     // An import watches SIGINT and SIGTERM from before the archive is opened, so that a stop
     // always ends it in order.
     const bool watching = !options.logs.empty() && WatchStopSignals(error);
-    auto store = OpenArchive(options.archive, error);
+    ArchiveAccess access;
+    access.readOnly = options.logs.empty();
+    access.stopDescriptor = watching ? StopSignalDescriptor() : -1;
+    auto store = OpenArchive(options.archive, error, access);
     if (!store) {
         std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         return 1;
@@ -367,8 +406,6 @@ class ToolLiveArchive : public LiveArchive {
     ToolLiveArchive(std::string location, BackgroundImporter::Options options)
         : importer_(std::move(location), std::move(options)) {}
 
-    bool Open(std::string& error) { return importer_.WaitUntilOpen(error); }
-
     void Add(std::span<const std::uint8_t> content, const FrameBuffer& buffer,
              std::optional<std::int64_t> receivedMs) override {
         if (auto frame = ArchiveFrameOf(content, buffer, receivedMs)) {
@@ -379,14 +416,18 @@ class ToolLiveArchive : public LiveArchive {
     bool Finish() override {
         importer_.Finish();
         std::fprintf(stderr, "%s\n", ImportCountsText(importer_.Counts()).c_str());
-        if (const std::string error = importer_.Error(); !error.empty()) {
-            std::fprintf(stderr,
-                         "tarvolin-decode: %s; the frames received after that are in the "
-                         "recording, and adding it with --archive adds them\n",
-                         error.c_str());
-            return false;
+        const std::string error = importer_.Error();
+        const std::uint64_t leftOut = importer_.FramesLeftOut();
+        if (!error.empty()) {
+            std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
         }
-        return true;
+        if (leftOut > 0) {
+            std::fprintf(stderr,
+                         "tarvolin-decode: %llu frames were not added to the archive; the "
+                         "recording holds them, and adding it with --archive adds them\n",
+                         static_cast<unsigned long long>(leftOut));
+        }
+        return error.empty() && leftOut == 0;
     }
 
   private:
@@ -399,6 +440,7 @@ std::unique_ptr<LiveArchive> OpenLiveArchive(const DecodeOptions& options,
                                              const std::string& source, const char* usage,
                                              bool& usageError) {
     usageError = false;
+    WarnOfPasswordInAddress(options.archive);
     BackgroundImporter::Options importOptions;
     if (!options.station.empty()) {
         const auto station = ArchiveStationCall(options.station);
@@ -414,13 +456,15 @@ std::unique_ptr<LiveArchive> OpenLiveArchive(const DecodeOptions& options,
     }
     importOptions.source = source;
     importOptions.importedMs = NowMs();
-    auto archive = std::make_unique<ToolLiveArchive>(options.archive, std::move(importOptions));
-    std::string error;
-    if (!archive->Open(error)) {
-        std::fprintf(stderr, "tarvolin-decode: %s\n", error.c_str());
-        return nullptr;
-    }
-    return archive;
+    // Said at once; the session goes on (its link never waits for the archive), and the
+    // recording keeps the frames.
+    importOptions.onProblem = [](const std::string& problem) {
+        std::fprintf(stderr,
+                     "tarvolin-decode: %s; the session goes on, the recording holds the "
+                     "frames\n",
+                     problem.c_str());
+    };
+    return std::make_unique<ToolLiveArchive>(options.archive, std::move(importOptions));
 }
 
 } // namespace tarvolin

@@ -31,9 +31,9 @@ class LiveArchive {
     virtual bool Finish() = 0;
 };
 
-// Opens the archive of --archive for a live session whose frames are named source; null, with
-// the reason said on standard error, when it cannot be used. Exit status 2 goes with bad usage
-// (usageError set), 1 with an archive that cannot be opened.
+// The archive of --archive for a live session whose frames are named source, opened and written
+// on a thread of its own (the session never waits for it; what goes wrong is said at once); null
+// with bad usage (said on standard error, usageError set, exit status 2).
 std::unique_ptr<LiveArchive> OpenLiveArchive(const DecodeOptions& options,
                                              const std::string& source, const char* usage,
                                              bool& usageError);

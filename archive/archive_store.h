@@ -70,16 +70,37 @@ class ArchiveStore {
     virtual const std::string& Name() const = 0;
 };
 
+// How an archive is used.
+struct ArchiveAccess {
+    // Only read (a range read): an existing SQLite file is opened read-only, so that one on a
+    // read-only disk can be read.
+    bool readOnly = false;
+    // Readable once the program is asked to stop (a stop signal): waiting for a server or for
+    // another program's lock then ends, with the reason in the error. -1: never.
+    int stopDescriptor = -1;
+};
+
 // The archive at location: a postgresql:// or postgres:// connection string (when this build has
 // PostgreSQL), else a SQLite file, created with its schema on first use, migrated when older.
-std::unique_ptr<ArchiveStore> OpenArchive(const std::string& location, std::string& error);
+std::unique_ptr<ArchiveStore> OpenArchive(const std::string& location, std::string& error,
+                                          const ArchiveAccess& access = {});
 
 // Whether location names a server rather than a file.
 bool IsServerLocation(std::string_view location);
 
 // The location as messages show it: a password in a server address, as user information or as a
-// "password=" parameter, becomes "***".
+// "password=" parameter, becomes "***", whatever characters it holds.
 std::string LocationForMessages(std::string_view location);
+
+// Whether a server address holds a password (which the process list shows to every user).
+bool LocationHoldsPassword(std::string_view location);
+
+// text with the location and each written form of its password (as given, percent-decoded,
+// percent-encoded) replaced, the longest first, so that a server's message never shows them.
+std::string WithoutLocationPassword(std::string text, std::string_view location);
+
+// What a stopped wait for the archive says.
+inline constexpr const char* kArchiveStopped = "stopped by a signal";
 
 // The name that files read from the archive are given: the file's name up to its first "." (for
 // /data/mission.db "mission"), or the server's database name ("archive" when none is named).

@@ -24,7 +24,7 @@ std::optional<int> Digits(std::string_view text, std::size_t at, std::size_t cou
 
 } // namespace
 
-std::optional<std::int32_t> ParseRangeTime(std::string_view text, bool endOfDay) {
+std::optional<std::int64_t> ParseRangeTime(std::string_view text, bool endOfDay) {
     const auto year = Digits(text, 0, 4);
     const auto month = Digits(text, 5, 2);
     const auto day = Digits(text, 8, 2);
@@ -63,8 +63,7 @@ std::optional<std::int32_t> ParseRangeTime(std::string_view text, bool endOfDay)
     const std::int64_t days =
         std::chrono::sys_days{date}.time_since_epoch().count() - kMissionEpochDays;
     const std::int64_t seconds = days * 86400 + secondOfDay;
-    return static_cast<std::int32_t>(
-        std::clamp<std::int64_t>(seconds, 0, std::numeric_limits<std::int32_t>::max()));
+    return std::min<std::int64_t>(seconds, std::numeric_limits<std::int32_t>::max());
 }
 
 } // namespace tarvolin

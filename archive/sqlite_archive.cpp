@@ -3,7 +3,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
+#include <filesystem>
+#include <poll.h>
 #include <utility>
 
 namespace tarvolin {
@@ -37,6 +40,21 @@ const std::vector<std::vector<const char*>>& Migrations() {
     return kSteps;
 }
 
+// The file's URI that reads it without locks or a write-ahead log's index.
+std::string ImmutableUri(const std::string& path) {
+    static constexpr char kDigits[] = "0123456789ABCDEF";
+    std::string uri = "file:";
+    for (const char c : path) {
+        if (c == '?' || c == '#' || c == '%') {
+            const auto byte = static_cast<unsigned char>(c);
+            uri += {'%', kDigits[byte >> 4], kDigits[byte & 0x0F]};
+        } else {
+            uri.push_back(c);
+        }
+    }
+    return uri + "?immutable=1";
+}
+
 struct StatementFree {
     void operator()(sqlite3_stmt* statement) const { sqlite3_finalize(statement); }
 };
@@ -48,7 +66,8 @@ struct DatabaseClose {
 
 class SqliteArchive final : public ArchiveStore {
   public:
-    explicit SqliteArchive(std::string path) : path_(std::move(path)) {}
+    SqliteArchive(std::string path, const ArchiveAccess& access)
+        : path_(std::move(path)), access_(access) {}
 
     bool Open(std::string& error);
     bool AddBatch(const ImportBatch& batch, ImportCounts& counts, std::string& error) override;
@@ -60,15 +79,23 @@ class SqliteArchive final : public ArchiveStore {
     const std::string& Name() const override { return path_; }
 
   private:
+    // Called while another program holds the lock: waits a little and says whether to try again,
+    // until kBusyTimeoutMs have passed or a stop comes.
+    static int WhileBusy(void* self, int tries);
     bool Fail(std::string& error, const std::string& what);
     bool Execute(const char* sql, std::string& error);
     bool Prepare(Statement& statement, const char* sql, std::string& error);
     bool Migrate(std::string& error);
+    // The schema's version, read; false when it is not one this program reads.
+    bool CheckVersion(std::string& error);
     bool AddFrames(const ImportBatch& batch, ImportCounts& counts, std::string& error);
     std::optional<std::int64_t> NameId(Statement& insert, Statement& select,
                                        const std::string& name, std::string& error);
 
     std::string path_;
+    ArchiveAccess access_;
+    std::chrono::steady_clock::time_point busySince_;
+    bool stopped_ = false;
     std::unique_ptr<sqlite3, DatabaseClose> db_;
     Statement insertStation_, selectStation_, insertSource_, selectSource_, insertFrame_,
         selectFrame_, insertSample_, samplesAtTime_, insertReception_;
@@ -81,11 +108,35 @@ bool SqliteArchive::Fail(std::string& error, const std::string& what) {
         reason += std::string(" (") + std::strerror(sqlite3_system_errno(db_.get())) + ")";
     }
     if ((code & 0xFF) == SQLITE_BUSY) {
-        reason = "another program kept it locked for " + std::to_string(kBusyTimeoutMs / 1000) +
-                 " s (" + reason + ")";
+        reason = stopped_ ? std::string(kArchiveStopped) + " while another program kept it locked"
+                          : "another program kept it locked for " +
+                                std::to_string(kBusyTimeoutMs / 1000) + " s (" + reason + ")";
     }
     error = path_ + ": " + what + ": " + reason;
     return false;
+}
+
+int SqliteArchive::WhileBusy(void* self, int tries) {
+    auto& archive = *static_cast<SqliteArchive*>(self);
+    const auto now = std::chrono::steady_clock::now();
+    if (tries == 0) {
+        archive.busySince_ = now;
+    }
+    if (now - archive.busySince_ >= std::chrono::milliseconds{kBusyTimeoutMs}) {
+        return 0;
+    }
+    // Short naps first, as the other program's batch may be done at once.
+    const int napMs = tries < 10 ? 1 : 10;
+    if (archive.access_.stopDescriptor < 0) {
+        sqlite3_sleep(napMs);
+        return 1;
+    }
+    pollfd stop{archive.access_.stopDescriptor, POLLIN, 0};
+    if (::poll(&stop, 1, napMs) > 0) {
+        archive.stopped_ = true;
+        return 0;
+    }
+    return 1;
 }
 
 bool SqliteArchive::Execute(const char* sql, std::string& error) {
@@ -106,15 +157,42 @@ bool SqliteArchive::Prepare(Statement& statement, const char* sql, std::string& 
 }
 
 bool SqliteArchive::Open(std::string& error) {
+    // A range read opens an archive that is there read-only, so that one on a read-only disk can
+    // be read; one that is not there is made, as an import makes it.
+    std::error_code missing;
+    const bool readOnly = access_.readOnly &&
+                          std::filesystem::file_size(std::filesystem::u8path(path_), missing) > 0 &&
+                          !missing;
     sqlite3* raw = nullptr;
-    const int opened =
-        sqlite3_open_v2(path_.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    const int opened = sqlite3_open_v2(
+        path_.c_str(), &raw,
+        readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
     db_.reset(raw);
     if (opened != SQLITE_OK) {
         return Fail(error, "could not be opened");
     }
     sqlite3_extended_result_codes(db_.get(), 1);
-    sqlite3_busy_timeout(db_.get(), kBusyTimeoutMs);
+    sqlite3_busy_handler(db_.get(), &SqliteArchive::WhileBusy, this);
+    if (readOnly) {
+        if (CheckVersion(error)) {
+            return true;
+        }
+        if ((sqlite3_errcode(db_.get()) & 0xFF) != SQLITE_CANTOPEN) {
+            return false;
+        }
+        // A write-ahead log's index that cannot be made beside the file (a read-only disk): the
+        // file is read as it is, as nobody can change it there either.
+        db_.reset();
+        raw = nullptr;
+        const int again = sqlite3_open_v2(ImmutableUri(path_).c_str(), &raw,
+                                          SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+        db_.reset(raw);
+        if (again != SQLITE_OK) {
+            return Fail(error, "could not be opened");
+        }
+        sqlite3_extended_result_codes(db_.get(), 1);
+        return CheckVersion(error);
+    }
     // WAL lets readers go on while one writer commits; NORMAL keeps every commit through a
     // crash of the program (a power cut may lose the last ones, never the file).
     if (sqlite3_exec(db_.get(), "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr,
@@ -204,6 +282,39 @@ bool SqliteArchive::Migrate(std::string& error) {
         }
     }
     return rollback(Execute("COMMIT", error));
+}
+
+bool SqliteArchive::CheckVersion(std::string& error) {
+    Statement tables;
+    if (!Prepare(tables,
+                 "SELECT coalesce(sum(name = 'archive_schema'), 0) FROM sqlite_schema "
+                 "WHERE type = 'table'",
+                 error)) {
+        return false;
+    }
+    if (sqlite3_step(tables.get()) != SQLITE_ROW) {
+        return Fail(error, "could not be read");
+    }
+    Statement read;
+    if (sqlite3_column_int(tables.get(), 0) != 1) {
+        error = path_ + " is a SQLite database, but not an archive of this program";
+        return false;
+    }
+    if (!Prepare(read, "SELECT version FROM archive_schema", error) ||
+        sqlite3_step(read.get()) != SQLITE_ROW) {
+        error = path_ + " is not an archive of this program: its schema version is missing";
+        return false;
+    }
+    const int version = sqlite3_column_int(read.get(), 0);
+    if (version != kArchiveSchemaVersion) {
+        error =
+            path_ + " is an archive of schema version " + std::to_string(version) +
+            (version > kArchiveSchemaVersion
+                 ? "; this program knows versions up to " + std::to_string(kArchiveSchemaVersion)
+                 : "; adding logs to it updates it to the version this program reads");
+        return false;
+    }
+    return true;
 }
 
 std::optional<std::int64_t> SqliteArchive::NameId(Statement& insert, Statement& select,
@@ -407,8 +518,9 @@ bool SqliteArchive::TimeSpan(const std::optional<std::string>& station,
 
 } // namespace
 
-std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path, std::string& error) {
-    auto archive = std::make_unique<SqliteArchive>(path);
+std::unique_ptr<ArchiveStore> OpenSqliteArchive(const std::string& path, std::string& error,
+                                                const ArchiveAccess& access) {
+    auto archive = std::make_unique<SqliteArchive>(path, access);
     if (!archive->Open(error)) {
         return nullptr;
     }

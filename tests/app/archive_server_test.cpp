@@ -1,7 +1,11 @@
 // The tool's archive on a PostgreSQL server of the test's own: a throwaway cluster in a temporary
 // folder, reached on a socket there, run by an unprivileged user and stopped at the end.
+#include "../live/kiss_test_server.h"
 #include "archive_tool_support.h"
 
+#include <chrono>
+#include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <glob.h>
@@ -65,8 +69,40 @@ class Cluster {
         return "postgresql://postgres" + (password.empty() ? "" : ":" + password) + "@/" + name +
                "?host=" + dir_.Path() + "&port=5432";
     }
+    // The first line of what a query gives, in psql's unaligned form.
+    std::string Query(const std::string& database, const std::string& sql) const {
+        FILE* out = ::popen((Psql(database) + " -At -c \"" + sql + "\" 2>&1").c_str(), "r");
+        char line[256] = "";
+        if (out == nullptr) {
+            return "";
+        }
+        if (std::fgets(line, sizeof line, out) == nullptr) {
+            line[0] = '\0';
+        }
+        ::pclose(out);
+        std::string text = line;
+        while (!text.empty() && text.back() == '\n') {
+            text.pop_back();
+        }
+        return text;
+    }
+    // A session of psql that runs the commands written to it, one after the other, while the
+    // test goes on; closed with pclose.
+    FILE* Session(const std::string& database) const {
+        return ::popen((Psql(database) + " -q >/dev/null 2>&1").c_str(), "w");
+    }
+    std::string ServerLog() const { return ReadText(dir_ / "server.log"); }
+    // Waits until a query gives "1".
+    void WaitFor(const std::string& database, const std::string& sql) const {
+        while (Query(database, sql) != "1") {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
 
   private:
+    std::string Psql(const std::string& database) const {
+        return programs_ + "/psql -h " + dir_.Path() + " -p 5432 -U postgres -d " + database;
+    }
     bool Run(const std::string& command) {
         return std::system((as_ + programs_ + "/" + command + " >/dev/null 2>&1").c_str()) == 0;
     }
@@ -76,6 +112,14 @@ class Cluster {
     std::string as_;
     std::string error_;
 };
+
+// Another session holds the samples' table.
+constexpr const char* kSamplesLocked =
+    "SELECT count(*) FROM pg_locks l JOIN pg_class c ON c.oid = l.relation WHERE c.relname = "
+    "'sample' AND l.mode = 'ExclusiveLock' AND l.granted";
+// The tool waits for it.
+constexpr const char* kToolWaits = "SELECT count(*) FROM pg_stat_activity WHERE wait_event_type = "
+                                   "'Lock' AND query LIKE '%INSERT INTO sample%'";
 
 class ArchiveServer : public ::testing::Test {
   protected:
@@ -170,6 +214,105 @@ TEST_F(ArchiveServer, ImportersAtOnceStoreEachSampleOnce) {
     }
     EXPECT_EQ(added, 4500 * kSamplesPerFrame);
     EXPECT_EQ(RecordsInArchive(dir, server), 4500 * kSamplesPerFrame);
+}
+
+// Importers that take the same rows in other orders can deadlock; the server then ends one
+// importer's batch, which is tried again, goes in, and the run reports success.
+TEST_F(ArchiveServer, ADeadlockedBatchIsTriedAgainAndTheRunSucceeds) {
+    TempDir dir;
+    WriteLog(dir / "a.kss", 4, kStart);
+    const std::string server = cluster_->Database("deadlock");
+    ASSERT_EQ(RecordsInArchive(dir, server), 0); // the schema is made
+    // Another session holds the samples and, once the tool waits for them, asks for the station
+    // row that the tool's batch holds. The tool looks for deadlocks after the server's 1 s, the
+    // other session only after 60 s: the tool's batch is the one ended.
+    FILE* other = cluster_->Session("deadlock");
+    ASSERT_NE(other, nullptr);
+    std::fputs("SET deadlock_timeout = '60s';\nBEGIN;\nLOCK TABLE sample IN EXCLUSIVE MODE;\n",
+               other);
+    std::fflush(other);
+    cluster_->WaitFor("deadlock", kSamplesLocked);
+    ToolRunOptions options;
+    options.interruptSignal = SIGCONT; // changes nothing
+    options.interruptWhen = [&](pid_t) {
+        if (cluster_->Query("deadlock", kToolWaits) != "1") {
+            return false;
+        }
+        std::fputs("INSERT INTO station(call) VALUES ('A1') ON CONFLICT DO NOTHING;\nROLLBACK;\n",
+                   other);
+        std::fflush(other);
+        return true;
+    };
+    const ToolRun run = RunTool(dir, {"--archive", server, "--station", "A1", "a.kss"}, options);
+    ::pclose(other);
+    EXPECT_NE(cluster_->ServerLog().find("deadlock detected"), std::string::npos);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(ImportLine(run.out).samples, 4 * kSamplesPerFrame) << run.out;
+    EXPECT_EQ(RecordsInArchive(dir, server), 4 * kSamplesPerFrame);
+}
+
+// A stop signal while another program holds the samples ends the import at once.
+TEST_F(ArchiveServer, AStopSignalEndsAnImportThatWaitsForALock) {
+    TempDir dir;
+    WriteLog(dir / "a.kss", 2, kStart);
+    const std::string server = cluster_->Database("locked");
+    ASSERT_EQ(RecordsInArchive(dir, server), 0); // the schema is made
+    FILE* other = cluster_->Session("locked");
+    ASSERT_NE(other, nullptr);
+    std::fputs("BEGIN;\nLOCK TABLE sample IN EXCLUSIVE MODE;\n", other);
+    std::fflush(other);
+    cluster_->WaitFor("locked", kSamplesLocked);
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&](pid_t) { return cluster_->Query("locked", kToolWaits) == "1"; };
+    options.timeout = std::chrono::seconds(40); // below the lock's time limit
+    const ToolRun run = RunTool(dir, {"--archive", server, "a.kss"}, options);
+    std::fputs("ROLLBACK;\n", other);
+    ::pclose(other);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("the import was stopped by a signal"), std::string::npos) << run.err;
+    EXPECT_EQ(ImportLine(run.out).samples, 0) << run.out;
+    EXPECT_EQ(RunTool(dir, {"--archive", server, "a.kss"}).exitCode, 0);
+    EXPECT_EQ(RecordsInArchive(dir, server), 2 * kSamplesPerFrame);
+}
+
+// A live session whose archive takes nothing keeps a bounded number of frames for it, says so
+// when it leaves further ones to the recording, and a stop signal ends it soon.
+TEST_F(ArchiveServer, ALiveSessionOnLockedTablesLeavesTheFramesToTheRecording) {
+    TempDir dir;
+    samples::SampleLogOptions sample;
+    sample.wodFrames = 23000; // beyond a batch in hand and the 20,000 frames that wait
+    testing::KissTestServer modem({{samples::BuildSampleLog(sample)}});
+    const std::string server = cluster_->Database("livelocked");
+    ASSERT_EQ(RecordsInArchive(dir, server), 0);
+    FILE* other = cluster_->Session("livelocked");
+    ASSERT_NE(other, nullptr);
+    std::fputs("BEGIN;\nLOCK TABLE sample IN EXCLUSIVE MODE;\n", other);
+    std::fflush(other);
+    cluster_->WaitFor("livelocked", kSamplesLocked);
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    // Once every frame came and the archive's queue ran full.
+    options.interruptWhen = [&](pid_t) {
+        const std::string said = ReadText(dir / "stderr.txt");
+        return said.find("closed by the peer") != std::string::npos &&
+               said.find("further frames are not added to it, only recorded; the session goes "
+                         "on") != std::string::npos;
+    };
+    options.timeout = std::chrono::seconds(50); // below the lock's time limit
+    const ToolRun run = RunTool(
+        dir, {"--kiss-tcp", modem.Address(), "--archive", server, "--record", "l.kss", "-q"},
+        options);
+    std::fputs("ROLLBACK;\n", other);
+    ::pclose(other);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("frames were not added to the archive; the recording holds them"),
+              std::string::npos)
+        << run.err;
+    // Every frame is in the recording.
+    EXPECT_NE(RunTool(dir, {"l.kss"}).out.find("whole-orbit-data frames:  23000\n"),
+              std::string::npos);
 }
 
 // A server that stops in the middle of an import: the error is named, what was committed stays,

@@ -1,10 +1,15 @@
 // The tool's archive: adding logs to a SQLite archive and reading ranges of it, as a user would.
 #include "archive_tool_support.h"
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <regex>
+#include <sstream>
+#include <sys/mount.h>
 #include <thread>
 
 namespace tarvolin {
@@ -232,6 +237,13 @@ TEST(ArchiveTool, RefusesWhatIsNoArchiveAndBadUsage) {
         {{"--archive", "m.db", "--merge", "a.kss"}, 2, "--merge does not go with --archive"},
         {{"--station", "QR5TV", "a.kss"}, 2, "--station goes with --archive"},
         {{"--archive", "m.db", "--csv", "--tlm", "2"}, 2, "--tlm 2: the range holds 0 records"},
+        // Held to the mission's start, these would read the samples of a clock reset to 2000.
+        {{"--archive", "m.db", "--from", "1999-12-31", "--csv"},
+         2,
+         "--from 1999-12-31 lies before the mission's time begins (2000-01-01T00:00:00Z)"},
+        {{"--archive", "m.db", "--to", "1999-12-31T23:59:59Z", "--csv"},
+         2,
+         "--to 1999-12-31T23:59:59Z lies before the mission's time begins"},
     };
     for (const Case& c : cases) {
         const ToolRun run = RunTool(dir, c.args);
@@ -240,6 +252,177 @@ TEST(ArchiveTool, RefusesWhatIsNoArchiveAndBadUsage) {
     }
     // A refused run writes none of its outputs.
     EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
+}
+
+// A frame heard twice: its first reception gives the record's reception time and log.
+TEST(ArchiveTool, ARangeReadGivesAFramesFirstReception) {
+    TempDir dir;
+    WriteSeason(dir / "1-first.kss", 0, 2, "TRV1");
+    WriteSeason(dir / "2-again.kss", 0, 2, "TRV1", 3600);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "1-first.kss"}).exitCode, 0);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "2-again.kss"}).exitCode, 0);
+    const ToolRun range = RunTool(dir, {"--archive", "m.db", "--quiet", "--jsonl"});
+    ASSERT_EQ(range.exitCode, 0) << range.err;
+    EXPECT_EQ(range.out, RunTool(dir, {"--quiet", "--jsonl", "1-first.kss"}).out);
+}
+
+// Two frames that carry the same samples, the later one received first: a sample comes from the
+// frame that came first, though the other one, which begins a minute earlier, is read first.
+TEST(ArchiveTool, ARangeReadKeepsTheSampleOfTheFrameThatCameFirst) {
+    TempDir dir;
+    const samples::WodSample sample{1, 7, 100, 4, 0, 100, 60, 0};
+    const auto log = [&](std::uint32_t time, std::uint64_t receivedMs) {
+        return testing::Concat(
+            {KissFrame(samples::StampFrameContent(receivedMs)),
+             KissFrame(samples::WodFrameContent("TRV1", "CQ", 600, time,
+                                                std::vector<samples::WodSample>(29, sample)))});
+    };
+    testing::WriteBytes(dir / "1-came-first.kss", log(574000060, 1520685000000));
+    testing::WriteBytes(dir / "2-begins-earlier.kss", log(574000000, 1520686000000));
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "1-came-first.kss"}).exitCode, 0);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "2-begins-earlier.kss"}).exitCode, 0);
+    const ToolRun range = RunTool(dir, {"--archive", "m.db", "--quiet", "--jsonl"});
+    ASSERT_EQ(range.exitCode, 0) << range.err;
+    const ToolRun logs =
+        RunTool(dir, {"--quiet", "--jsonl", "--merge", "1-came-first.kss", "2-begins-earlier.kss"});
+    ASSERT_EQ(logs.exitCode, 0) << logs.err;
+    // The first record is the earlier frame's own; the 29 after it the first frame's.
+    std::vector<std::string> fromRange, fromLogs;
+    for (const auto& [text, lines] : {std::pair{&range.out, &fromRange}, {&logs.out, &fromLogs}}) {
+        std::istringstream in(*text);
+        for (std::string line; std::getline(in, line);) {
+            lines->push_back(line.substr(line.find(",\"time\"")));
+        }
+    }
+    ASSERT_EQ(fromRange.size(), 30u);
+    std::sort(fromLogs.begin(), fromLogs.end());
+    std::sort(fromRange.begin(), fromRange.end());
+    EXPECT_EQ(fromRange, fromLogs);
+}
+
+// Coverage of all a station holds ends with its last sample.
+TEST(ArchiveTool, AStationsTimeSpanEndsAtItsLastSample) {
+    TempDir dir;
+    WriteLog(dir / "a.kss", 1, kStart + std::int64_t{60} * 60);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "--station", "A1", "a.kss"}).exitCode, 0);
+    for (const std::vector<std::string>& station :
+         {std::vector<std::string>{}, {"--station", "A1"}}) {
+        std::vector<std::string> args = {"--archive", "m.db", "--quiet", "--coverage"};
+        args.insert(args.end(), station.begin(), station.end());
+        const ToolRun run = RunTool(dir, args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(run.out,
+                  "2018-03-10: 29 of 29 minutes with a sample; gaps over 10 minutes: none\n")
+            << station.size();
+    }
+}
+
+// An archive on a read-only mount is still read.
+TEST(ArchiveTool, AnArchiveOnAReadOnlyMountIsRead) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "mounting a tmpfs needs root";
+    }
+    TempDir dir;
+    WriteLog(dir / "a.kss", 2, kStart);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "a.kss"}).exitCode, 0);
+    const std::string expected = RunTool(dir, {"--archive", "m.db", "--quiet", "--jsonl"}).out;
+    ASSERT_EQ(std::count(expected.begin(), expected.end(), '\n'), 2 * kSamplesPerFrame);
+    const std::string mountPoint = dir / "disk";
+    std::filesystem::create_directory(mountPoint);
+    if (::mount("tmpfs", mountPoint.c_str(), "tmpfs", 0, "size=1m") != 0) {
+        GTEST_SKIP() << "cannot mount a tmpfs here: " << std::strerror(errno);
+    }
+    std::filesystem::copy_file(dir / "m.db", mountPoint + "/m.db");
+    const bool readOnly =
+        ::mount("tmpfs", mountPoint.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+    const ToolRun run = RunTool(dir, {"--archive", "disk/m.db", "--quiet", "--jsonl"});
+    ::umount(mountPoint.c_str());
+    ASSERT_TRUE(readOnly);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+}
+
+// A reader that goes away: with SIGPIPE ignored, the read ends at the first write that fails
+// and says why; nothing after it is read or written.
+TEST(ArchiveTool, ARangeIntoAClosedPipeEndsWithAWriteError) {
+    TempDir dir;
+    WriteLog(dir / "season.kss", 400, kStart);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "season.kss"}).exitCode, 0);
+    ToolRunOptions options;
+    options.program = "/bin/bash";
+    const std::string script =
+        "trap '' PIPE; \"$0\" \"$@\" | head -c 1000 >/dev/null; exit ${PIPESTATUS[0]}";
+    const ToolRun run =
+        RunTool(dir, {"-c", script, TOOL_PATH, "--archive", "m.db", "--quiet", "--jsonl", "--csv"},
+                options);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_EQ(run.err, "tarvolin-decode: write error: Broken pipe\n");
+    EXPECT_FALSE(std::filesystem::exists(dir / "m.csv"));
+}
+
+// A stop signal while another program holds the archive ends the import at once.
+TEST(ArchiveTool, AStopSignalEndsAnImportThatWaitsForALock) {
+    TempDir dir;
+    WriteLog(dir / "a.kss", 2, kStart);
+    ASSERT_EQ(RunTool(dir, {"--archive", "m.db", "a.kss"}).exitCode, 0);
+    WriteLog(dir / "b.kss", 2, kStart + 10 * kFrameSeconds);
+    // The other program holds the write lock until its input ends.
+    FILE* other = ::popen(("sqlite3 " + dir / "m.db" + " >" + dir / "locked.txt").c_str(), "w");
+    ASSERT_NE(other, nullptr);
+    std::fputs("BEGIN IMMEDIATE;\nSELECT 'locked';\n", other);
+    std::fflush(other);
+    while (ReadText(dir / "locked.txt").find("locked") == std::string::npos) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    // Once the import has opened the archive (it waits a minute at most for the lock).
+    options.interruptWhen = [&](pid_t pid) {
+        std::error_code error;
+        for (const auto& fd :
+             std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+            if (std::filesystem::read_symlink(fd.path(), error) == dir / "m.db") {
+                return true;
+            }
+        }
+        return false;
+    };
+    options.timeout = std::chrono::seconds(40);
+    const ToolRun run = RunTool(dir, {"--archive", "m.db", "b.kss"}, options);
+    std::fputs("ROLLBACK;\n", other);
+    ::pclose(other);
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("stopped by a signal"), std::string::npos) << run.err;
+    EXPECT_EQ(RunTool(dir, {"--archive", "m.db", "b.kss"}).exitCode, 0);
+    EXPECT_EQ(RecordsInArchive(dir, "m.db"), 4 * kSamplesPerFrame);
+}
+
+// A server that takes the connection and never answers ends an import and a range read once
+// the connection's time is up, with the reason.
+TEST(ArchiveTool, ASilentServerEndsTheRunWithTheReason) {
+    TempDir dir;
+    WriteLog(dir / "a.kss", 1, kStart);
+    SilentServer server;
+    const std::vector<std::vector<std::string>> cases = {
+        {"--archive", server.Address(), "a.kss"},
+        {"--archive", server.Address(), "--csv"},
+    };
+    std::vector<TempDir> places(cases.size());
+    std::vector<ToolRun> runs(cases.size());
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < cases.size(); ++i) {
+        threads.emplace_back([&, i] { runs[i] = RunTool(places[i], cases[i]); });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    for (const ToolRun& run : runs) {
+        EXPECT_EQ(run.exitCode, 1) << run.err;
+        EXPECT_NE(run.err.find(server.Address() +
+                               ": could not connect: the server did not answer within 10 s"),
+                  std::string::npos)
+            << run.err;
+    }
 }
 
 } // namespace

@@ -70,5 +70,39 @@ TEST(LiveArchiveTool, AStopSignalAddsTheFramesReceivedSoFar) {
         << bad.err;
 }
 
+// The frames go into the archive while the session runs, a batch each second, not only once
+// 2,000 frames wait or at the end.
+TEST(LiveArchiveTool, FramesAreInTheArchiveWithinASecond) {
+    testing::TempDir dir;
+    testing::TempDir probe; // the reads' output apart from the session's
+    // The frames come, then the peer goes away; the tool waits for it until it is stopped.
+    testing::KissTestServer server({{SampleLog(), 100}});
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&](pid_t) {
+        return RecordsInArchive(probe, dir / "live.db") == 4 * kSamplesPerFrame;
+    };
+    const ToolRun run =
+        RunTool(dir, {"--kiss-tcp", server.Address(), "--archive", "live.db", "-q"}, options);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(ImportLine(run.err).samples, 4 * kSamplesPerFrame) << run.err;
+}
+
+// An archive server that never answers holds up neither the link to the modem nor the
+// recording; the session says what the archive did not take.
+TEST(LiveArchiveTool, ASilentArchiveDoesNotHoldUpTheSession) {
+    testing::TempDir dir;
+    testing::KissTestServer server({{SampleLog(), 100}});
+    SilentServer archive;
+    const ToolRun run = RunTool(dir, {"--kiss-tcp", server.Address(), "--once", "--archive",
+                                      archive.Address(), "--record", "l.kss", "-q"});
+    EXPECT_EQ(run.exitCode, 1) << run.err;
+    EXPECT_NE(run.err.find("frames were not added to the archive; the recording holds them"),
+              std::string::npos)
+        << run.err;
+    const ToolRun recorded = RunTool(dir, {"--jsonl", "-q", "l.kss"});
+    EXPECT_EQ(std::count(recorded.out.begin(), recorded.out.end(), '\n'), 4 * kSamplesPerFrame);
+}
+
 } // namespace
 } // namespace tarvolin

@@ -19,6 +19,7 @@ namespace {
 
 constexpr std::chrono::milliseconds kProgressInterval{30};
 constexpr std::int32_t kWeekSeconds = 7 * 86400;
+constexpr qint64 kMissionEpochUnix = 946684800; // 2000-01-01T00:00:00Z
 
 // Where the exports of a range go: after the archive's file, or in the home folder after a
 // server's database.
@@ -76,7 +77,9 @@ void ArchiveLoadJob::Run(const ArchiveChoice& choice, std::int32_t capacity) {
             Qt::QueuedConnection);
     };
     std::string error;
-    const auto store = OpenArchive(location, error);
+    ArchiveAccess access;
+    access.readOnly = true; // an archive on a read-only disk is read as well
+    const auto store = OpenArchive(location, error, access);
     if (!store) {
         outcome.error = error;
         finish();
@@ -94,7 +97,10 @@ void ArchiveLoadJob::Run(const ArchiveChoice& choice, std::int32_t capacity) {
     }
     if (choice.range == ArchiveRange::Between) {
         query.from = MissionSeconds(choice.from);
-        query.to = MissionSeconds(choice.to);
+        // An end before the mission's time begins holds nothing; held to its start, it would
+        // read the samples of a clock reset to 2000.
+        query.to =
+            choice.to.toSecsSinceEpoch() < kMissionEpochUnix ? -1 : MissionSeconds(choice.to);
     } else if (span) {
         query.to = span->second;
         query.from = choice.range == ArchiveRange::LastWeek

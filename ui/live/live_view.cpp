@@ -249,6 +249,9 @@ std::string LiveView::FinishArchive() {
     std::string text = "; " + ImportCountsText(archive_->Counts());
     if (const std::string error = archive_->Error(); !error.empty()) {
         text += "; " + error + ": the recording holds the frames not added";
+    } else if (const std::uint64_t leftOut = archive_->FramesLeftOut(); leftOut > 0) {
+        text += "; " + std::to_string(leftOut) +
+                " frames not added to the archive while it took none: the recording holds them";
     }
     archive_.reset();
     return text;

@@ -1,5 +1,9 @@
 #include "ui/settings/live_settings.h"
 
+#ifdef TARVOLIN_SETTINGS_ARCHIVE
+#include "archive/archive_store.h"
+#endif
+
 #include <QDir>
 #include <QSettings>
 #include <QUrl>
@@ -18,7 +22,12 @@ const QString kArchiveKey = "live/archive";
 
 // A server's password is never remembered: libpq takes it from PGPASSWORD or ~/.pgpass.
 bool HoldsPassword(const QString& location) {
+#ifdef TARVOLIN_SETTINGS_ARCHIVE
+    // As the server's library reads the address: a "#" or "?" in the password is part of it.
+    return LocationHoldsPassword(location.toStdString());
+#else
     return !QUrl(location).password().isEmpty() || location.contains("password=");
+#endif
 }
 
 } // namespace

@@ -189,6 +189,33 @@ class WindowArchiveTest : public WindowTest {
         QVERIFY2(StatusText().contains("call sign"), qPrintable(StatusText()));
     }
 
+    // The server's library reads a "#" or "?" before the "@" as part of the password: such an
+    // address is not remembered either, nor is any part of its password written.
+    void anAddressWithAPasswordIsNotRemembered() {
+        const QString addresses[] = {
+            "postgresql://station:Ab#cd?ef@db.example.org/tarvolin",
+            "postgresql://station:?Ab#cd@db.example.org/tarvolin",
+            "postgresql://db.example.org/tarvolin?user=station&password=Ab%23cd",
+        };
+        for (const QString& address : addresses) {
+            const QString path = Path("remembered.ini");
+            QFile::remove(path);
+            {
+                QSettings store(path, QSettings::IniFormat);
+                LiveSettings live;
+                live.archive = address;
+                WriteLiveSettings(store, live);
+                WriteArchiveChoice(store, {address, ArchiveRange::Everything, {}, {}, {}});
+            }
+            const QSettings store(path, QSettings::IniFormat);
+            QVERIFY2(ReadLiveSettings(store).archive.isEmpty(), qPrintable(address));
+            QVERIFY2(ReadArchiveChoice(store).location.isEmpty(), qPrintable(address));
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("Ab"), qPrintable(address));
+        }
+    }
+
     void aLiveSessionAddsItsFramesToTheArchiveToo() {
         samples::SampleLogOptions pass;
         pass.wodFrames = 4;
