@@ -66,6 +66,17 @@ ToolRunOptions StandardOutputTo(const std::string& path) {
     return options;
 }
 
+// An address-space limit, which AddressSanitizer's own reservations would exceed.
+ToolRunOptions AddressSpaceLimitUnlessSanitized(long long bytes) {
+    ToolRunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+    options.addressSpaceLimit = bytes;
+#else
+    (void)bytes;
+#endif
+    return options;
+}
+
 std::string CsvHeader() {
     return "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
            "COMM Temp;EPS Temp;Battery Temp;\r\n";
@@ -278,6 +289,54 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {},
             "{dir}/link.kss could not be read: it is not a regular file"},
+        // A limits file is a small regular file that gives limits: one that is a FIFO is refused
+        // without waiting for a writer, a device or an empty file without being taken for one
+        // that finds every record inside its limits.
+        Row{"limits_file_that_is_a_fifo",
+            [](const auto& d) {
+                ::mkfifo((d / "team.limits").c_str(), 0600);
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: team.limits is not a limits file: it is not a regular file",
+            {},
+            {"--limits", "team.limits"}},
+        Row{"limits_file_that_is_a_device",
+            [](const auto& d) {
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: /dev/null is not a limits file: it is not a regular file",
+            {},
+            {"--limits", "/dev/null"}},
+        Row{"limits_file_that_gives_no_limit",
+            [](const auto& d) {
+                const std::string text = "\xEF\xBB\xBF# limits to come\nmode - - - -\n";
+                testing::WriteBytes(d / "team.limits", Bytes(text.begin(), text.end()));
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: team.limits: holds no limits",
+            {},
+            {"--limits", "team.limits"}},
+        // A password file is read up to its first line, at most 4 KiB: a device that never ends
+        // is refused, not read until memory runs out.
+        Row{"password_file_that_never_ends",
+            [](const auto&) { return std::vector<std::string>{"a.kss"}; },
+            2,
+            {},
+            "tarvolin-decode: --password-file /dev/zero is not a password file: its first line "
+            "is longer than 4096 bytes",
+            {},
+            {"--forward", "http://127.0.0.1:1/t", "--callsign", "C", "--lat", "1N", "--lon", "1E",
+             "--password-file", "/dev/zero"},
+            AddressSpaceLimitUnlessSanitized(1LL << 30)},
         // A recording is appended to a KISS log in a regular file only; what is refused stays
         // as it was, and a FIFO that nobody reads holds nothing up.
         Row{"record_onto_a_frame_file",
