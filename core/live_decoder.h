@@ -54,7 +54,8 @@ class LiveDecoder {
     const LogStats& Stats() const { return handler_.Stats(); }
     std::uint64_t StrayBytes() const { return reader_.StrayBytes(); }
     std::uint64_t OversizedFrames() const { return reader_.OversizedFrames(); }
-    // Frames with no content at all (two FENDs in a row): counted, neither recorded nor decoded.
+    // Frames that carry no packet (two FENDs in a row, or a command byte alone between them):
+    // counted, neither recorded nor decoded, so that they cost a recording nothing.
     std::uint64_t EmptyFrames() const { return emptyFrames_; }
 
   private:
