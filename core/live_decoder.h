@@ -25,8 +25,8 @@ namespace tarvolin {
 class LiveDecoder {
   public:
     // A modem's frames are a few hundred bytes; a longer one is a broken peer, and a limit keeps
-    // it from filling the memory.
-    static constexpr std::size_t kMaxFrameLength = std::size_t{64} * 1024;
+    // it from filling the memory (as it does in files).
+    static constexpr std::size_t kMaxFrameLength = kMaxKissFrameLength;
     // The most one piece of the recording holds: a stamp frame and a data frame, with their
     // FENDs. A recording cut short mid-write ends in less than this of an unfinished frame.
     static constexpr std::size_t kMaxRecordingPiece = 2 * (kMaxFrameLength + 2);
