@@ -417,7 +417,7 @@ std::size_t MergeFilter::FrameMemoryInUse() const {
         bytes += piece.Size();
     }
     for (const std::vector<std::uint8_t>& copy : ringBytes_) {
-        bytes += sizeof copy + copy.capacity();
+        bytes += sizeof(std::vector<std::uint8_t>) + copy.capacity();
     }
     return bytes;
 }
