@@ -179,13 +179,30 @@ bool AddressHoldsPassword(const std::string& url) {
 }
 
 std::optional<std::string> ReadPasswordFile(const std::string& path, std::string& error) {
+    // A password is a short line: only so much is read, so that a device or a FIFO that never
+    // ends (/dev/zero) cannot keep the tool reading.
+    constexpr std::size_t kMostBytes = 4096;
     std::ifstream file(PathFromUtf8(path), std::ios::binary);
-    std::string password;
-    if (!file || !std::getline(file, password)) {
-        error = "--password-file " + path + " could not be read" +
-                (file ? std::string(": it is empty") : ": " + std::string(std::strerror(errno)));
+    std::string start(kMostBytes, '\0');
+    if (file) {
+        file.read(start.data(), static_cast<std::streamsize>(start.size()));
+        start.resize(static_cast<std::size_t>(file.gcount()));
+    }
+    if (!file && !file.eof()) {
+        error = "--password-file " + path + " could not be read: " + std::strerror(errno);
         return std::nullopt;
     }
+    if (start.empty()) {
+        error = "--password-file " + path + " could not be read: it is empty";
+        return std::nullopt;
+    }
+    const std::size_t lineEnd = start.find('\n');
+    if (lineEnd == std::string::npos && start.size() == kMostBytes) {
+        error = "--password-file " + path + " is not a password file: its first line is longer " +
+                "than " + std::to_string(kMostBytes) + " bytes";
+        return std::nullopt;
+    }
+    std::string password = start.substr(0, lineEnd);
     if (!password.empty() && password.back() == '\r') {
         password.pop_back();
     }

@@ -363,7 +363,9 @@ class LiveRun {
     int Finish() {
         const LiveDecoder& decoder = service_->Session().Decoder();
         if (const std::uint64_t empty = decoder.EmptyFrames(); empty > 0) {
-            Say(std::to_string(empty) + " empty frames (two FENDs in a row) skipped, not recorded");
+            Say(std::to_string(empty) +
+                " empty frames (two FENDs in a row, or a command byte alone) skipped, "
+                "not recorded");
         }
         if (!service_->Session().Status().everConnected) {
             return 1; // the link said why

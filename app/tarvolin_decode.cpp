@@ -137,7 +137,8 @@ std::optional<int> AnswerWithoutReading(DecodeOptions& options, char** argv) {
     return std::nullopt;
 }
 
-// Says what a log held nothing of, and the records the full table had to drop.
+// Says what a log held nothing of, the records the full table had to drop and the frames
+// skipped.
 void SayAfterLog(const std::string& path, const LogStats& stats, const LogReadResult& read) {
     if (stats.framesListed + stats.stampFrames + stats.framesMerged == 0) {
         std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), NoFramesText(read).c_str());
@@ -147,6 +148,9 @@ void SayAfterLog(const std::string& path, const LogStats& stats, const LogReadRe
         std::fprintf(
             stderr, "tarvolin-decode: %s: %llu records dropped, the table holds at most %d\n",
             path.c_str(), static_cast<unsigned long long>(stats.recordsDropped), kMaxRecords);
+    }
+    if (const std::string skipped = SkippedFramesText(stats); !skipped.empty()) {
+        std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), skipped.c_str());
     }
 }
 

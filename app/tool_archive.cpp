@@ -68,6 +68,9 @@ import.afterLog = [&](const std::string& path, const LogStats& stats, const LogR
     if (stats.framesListed + stats.stampFrames == 0 && read.ok && !read.stopped) {
         std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), NoFramesText(read).c_str());
 } // namespace tarvolin
+if (const std::string skipped = SkippedFramesText(stats); !skipped.empty()) {
+    std::fprintf(stderr, "tarvolin-decode: %s: %s\n", path.c_str(), skipped.c_str());
+}
 }
 ;
 std::vector<std::string> logs;

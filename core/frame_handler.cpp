@@ -110,6 +110,22 @@ void FrameHandler::AddDecoded(const WodDecodeResult& result, const FrameHead& fr
     stats_.recordsMerged += result.recordsMerged;
 }
 
+void FrameHandler::HandleCutShortFrame(std::span<const std::uint8_t> content) {
+    ++stats_.framesCutShort;
+    const std::optional<std::int64_t> received = nextReceived_;
+    nextReceived_.reset();
+    if (content.empty() || content[0] == kStampCommand) {
+        return;
+    }
+    UnescapeFrame(content, buffer_);
+    if (buffer_.length > kDecodeThreshold) {
+        const std::uint64_t conflictsBefore = merge_ != nullptr ? merge_->Conflicts() : 0;
+        const WodDecodeResult result = DecodeWodFrame(buffer_, records_, received, merge_);
+        stats_.recordConflicts += merge_ != nullptr ? merge_->Conflicts() - conflictsBefore : 0;
+        AddDecoded(result, {buffer_.bytes.data() + 1, buffer_.length});
+    }
+}
+
 void FrameHandler::HandleUnescaped(std::span<const std::uint8_t> frame) {
     if (frameLines_ != nullptr || merge_ != nullptr || listedFrame_ || dataFrame_) {
         escaped_.clear();

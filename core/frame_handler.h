@@ -61,6 +61,11 @@ class FrameHandler {
         nextReceived_ = receivedMs;
     }
     void CountSkippedLine() { ++stats_.linesSkipped; }
+    void CountFramesTooLong(std::uint64_t count) { stats_.framesTooLong += count; }
+    // A log's last frame, cut short (its closing FEND missing, as a write cut short leaves it):
+    // not listed, not remembered for merging and handed to no sink, as a live session drops
+    // it; only the samples that lie wholly in its bytes go into the table.
+    void HandleCutShortFrame(std::span<const std::uint8_t> content);
     // Receives every data frame whose reception time is known (duplicates left out when
     // merging): its unescaped bytes without the KISS command byte, and the time.
     using ReceivedFrameSink =

@@ -165,6 +165,15 @@ void KissStreamReader::Finish() {
     mode_ = Mode::BetweenFrames;
 }
 
+std::vector<std::uint8_t> KissStreamReader::TakeCutShortFrame() {
+    std::vector<std::uint8_t> cut;
+    if (mode_ == Mode::InFrame && !pending_.empty()) {
+        cut.swap(pending_);
+        mode_ = Mode::BetweenFrames;
+    }
+    return cut;
+}
+
 void KissStreamReader::Discard() {
     pending_.clear();
     mode_ = Mode::BetweenFrames;

@@ -10,6 +10,10 @@
 
 namespace tarvolin {
 
+// The longest frame content (still escaped) read from a file or a peer: a modem's frames are a few
+// hundred bytes, so a longer one is a broken source, skipped so that it cannot fill the memory.
+inline constexpr std::size_t kMaxKissFrameLength = std::size_t{64} * 1024;
+
 // Receives the content of each frame, still escaped, command byte first.
 using FrameSink = std::function<void(std::span<const std::uint8_t> content)>;
 
@@ -31,6 +35,10 @@ class KissStreamReader {
     void Finish();
     // The input broke off: a frame still open is dropped, and the next byte starts afresh.
     void Discard();
+    // The end of a file: a frame still open that holds content (its closing FEND missing) was
+    // cut short. It is not handed on, as Finish would; its content is returned instead (empty
+    // when there is none, which leaves a frame opened by a last FEND alone to Finish).
+    std::vector<std::uint8_t> TakeCutShortFrame();
 
     // Bytes skipped outside frames, and frames skipped for their length, since the start.
     std::uint64_t StrayBytes() const { return strayBytes_; }

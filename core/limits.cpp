@@ -1,13 +1,10 @@
 #include "core/limits.h"
 
-#include "platform/utf8_path.h"
+#include "platform/file_access.h"
 
-#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <vector>
 
 namespace tarvolin {
@@ -52,6 +49,34 @@ std::optional<double> Number(std::string_view text) {
     }
     return value;
 }
+
+// A field of the file as a message shows it: control characters (a terminal's escapes in a
+// published file, say) are written as \xNN, so that the message shows what the file holds and
+// does nothing to the terminal.
+std::string Shown(std::string_view field) {
+    std::string shown;
+    for (std::size_t i = 0; i < field.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(field[i]);
+        // C1 controls (U+0080 to U+009F) are control characters too, as UTF-8 writes them.
+        const bool c1 = byte == 0xC2 && i + 1 < field.size() &&
+                        static_cast<unsigned char>(field[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(field[i + 1]) <= 0x9F;
+        if (byte < 0x20 || byte == 0x7F || c1) {
+            for (std::size_t n = 0; n < (c1 ? 2U : 1U); ++n) {
+                char escape[5];
+                std::snprintf(escape, sizeof escape, "\\x%02X",
+                              static_cast<unsigned char>(field[i + n]));
+                shown += escape;
+            }
+            i += c1 ? 1 : 0;
+        } else {
+            shown += field[i];
+        }
+    }
+    return shown;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
 std::string KeyList() {
     std::string list;
@@ -116,6 +141,9 @@ LimitsReading ParseLimits(std::string_view text, const std::string& fileName) {
         return LimitsReading{std::nullopt,
                              fileName + ":" + std::to_string(lineNumber) + ": " + what};
     };
+    if (text.starts_with(kByteOrderMark)) {
+        start = kByteOrderMark.size();
+    }
     while (start < text.size()) {
         const std::size_t end = std::min(text.find('\n', start), text.size());
         std::string_view line = text.substr(start, end - start);
@@ -128,7 +156,7 @@ LimitsReading ParseLimits(std::string_view text, const std::string& fileName) {
         }
         const auto channel = ChannelOfKey(fields[0]);
         if (!channel) {
-            return fail("\"" + std::string(fields[0]) + "\" is not a channel; the channels are " +
+            return fail("\"" + Shown(fields[0]) + "\" is not a channel; the channels are " +
                         KeyList());
         }
         if (fields.size() != 5) {
@@ -150,7 +178,7 @@ LimitsReading ParseLimits(std::string_view text, const std::string& fileName) {
             }
             const auto value = Number(field);
             if (!value) {
-                return fail("the " + std::string(kKindNames[kind]) + " \"" + std::string(field) +
+                return fail("the " + std::string(kKindNames[kind]) + " \"" + Shown(field) +
                             "\" is not a number (a decimal point, \"-\" for none)");
             }
             channelLimits.values[kind] = *value;
@@ -170,25 +198,53 @@ LimitsReading ParseLimits(std::string_view text, const std::string& fileName) {
             }
         }
     }
+    if (limits.Empty()) {
+        return {std::nullopt, fileName +
+                                  ": holds no limits: no line gives a channel a limit "
+                                  "(\"CHANNEL LOW-ALARM LOW-WARN HIGH-WARN HIGH-ALARM\", - for "
+                                  "none)"};
+    }
     return {limits, {}};
 }
 
 LimitsReading ReadLimitsFile(const std::string& path) {
-    std::ifstream file(PathFromUtf8(path), std::ios::binary);
-    if (!file) {
-        return {std::nullopt, path + " cannot be read: " + std::strerror(errno)};
+    // Opened without waiting and read only when a regular file: a FIFO or a device named as the
+    // limits file would otherwise stall the reader (the window's thread, at every start).
+    ReadableFile file(path);
+    if (!file.IsOpen()) {
+        return {std::nullopt, path + " cannot be read: " + file.Error()};
     }
-    std::string text;
-    char buffer[4096];
-    while (file.read(buffer, sizeof buffer) || file.gcount() > 0) {
-        text.append(buffer, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > kMaxFileBytes) {
-            return {std::nullopt, path + " is not a limits file: it is larger than 1 MiB"};
+    const std::optional<FileStatus> status = file.Status();
+    if (!status) {
+        return {std::nullopt, path + " cannot be read: " + file.Error()};
+    }
+    if (status->kind != FileKind::Regular) {
+        return {std::nullopt, path + " is not a limits file: it is " +
+                                  (status->kind == FileKind::Folder
+                                       ? "a folder"
+                                       : "not a regular file (a FIFO, a device or a socket)")};
+    }
+    if (status->size > kMaxFileBytes) {
+        return {std::nullopt, path + " is not a limits file: it is larger than 1 MiB"};
+    }
+    // Read up to one byte beyond the size it had, so that a file that grew says so too.
+    std::string text(static_cast<std::size_t>(status->size) + 1, '\0');
+    std::size_t got = 0;
+    while (got < text.size()) {
+        const std::ptrdiff_t read =
+            file.ReadAt(got, reinterpret_cast<std::uint8_t*>(text.data() + got), text.size() - got);
+        if (read < 0) {
+            return {std::nullopt, path + " cannot be read: " + LastSystemError()};
         }
+        if (read == 0) {
+            break;
+        }
+        got += static_cast<std::size_t>(read);
     }
-    if (file.bad()) {
-        return {std::nullopt, path + " cannot be read: " + std::strerror(errno)};
+    if (got > kMaxFileBytes) {
+        return {std::nullopt, path + " is not a limits file: it is larger than 1 MiB"};
     }
+    text.resize(got);
     return ParseLimits(text, path);
 }
 

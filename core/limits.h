@@ -65,15 +65,16 @@ bool IsAlarm(LimitLevel level);
 // The limit that a value at this level is beyond.
 LimitKind LimitBeyond(LimitLevel level);
 
-// Limits read from a file's text; fileName only names it in the error, which is "FILE:LINE: what
-// is wrong" for the first bad line.
+// Limits read from a file's text (a UTF-8 byte-order mark at its start skipped); fileName only
+// names it in the error, which is "FILE:LINE: what is wrong" for the first bad line (the file's
+// text it shows with control characters as \xNN), or says that no line gives a limit.
 struct LimitsReading {
     std::optional<Limits> limits;
     std::string error;
 };
 LimitsReading ParseLimits(std::string_view text, const std::string& fileName);
-// The same from the file at path (UTF-8); a file that cannot be read, or is far larger than a
-// limits file can be, is an error that says so.
+// The same from the file at path (UTF-8); a file that cannot be read, is not a regular file
+// (never waited for) or is far larger than a limits file can be, is an error that says so.
 LimitsReading ReadLimitsFile(const std::string& path);
 
 } // namespace tarvolin

@@ -16,6 +16,13 @@ void AppendFramed(std::vector<std::uint8_t>& out, std::span<const std::uint8_t> 
     out.push_back(kFend);
 }
 
+// Whether a frame's content is its command byte alone (escaped or not): no packet, nothing to
+// record or decode.
+bool HoldsOnlyACommandByte(std::span<const std::uint8_t> content) {
+    return content.size() == 1 || (content.size() == 2 && content[0] == kFesc &&
+                                   (content[1] == kTfend || content[1] == kTfesc));
+}
+
 } // namespace
 
 LiveDecoder::LiveDecoder(ProgramState& state, const ReadOptions& options)
@@ -44,7 +51,7 @@ void LiveDecoder::OnFrame(std::span<const std::uint8_t> content) {
     if (refused_) {
         return;
     }
-    if (content.empty()) {
+    if (content.empty() || (content[0] != kStampCommand && HoldsOnlyACommandByte(content))) {
         ++emptyFrames_;
         return;
     }

@@ -25,8 +25,8 @@ namespace tarvolin {
 class LiveDecoder {
   public:
     // A modem's frames are a few hundred bytes; a longer one is a broken peer, and a limit keeps
-    // it from filling the memory.
-    static constexpr std::size_t kMaxFrameLength = std::size_t{64} * 1024;
+    // it from filling the memory (as it does in files).
+    static constexpr std::size_t kMaxFrameLength = kMaxKissFrameLength;
     // The most one piece of the recording holds: a stamp frame and a data frame, with their
     // FENDs. A recording cut short mid-write ends in less than this of an unfinished frame.
     static constexpr std::size_t kMaxRecordingPiece = 2 * (kMaxFrameLength + 2);
@@ -54,7 +54,8 @@ class LiveDecoder {
     const LogStats& Stats() const { return handler_.Stats(); }
     std::uint64_t StrayBytes() const { return reader_.StrayBytes(); }
     std::uint64_t OversizedFrames() const { return reader_.OversizedFrames(); }
-    // Frames with no content at all (two FENDs in a row): counted, neither recorded nor decoded.
+    // Frames that carry no packet (two FENDs in a row, or a command byte alone between them):
+    // counted, neither recorded nor decoded, so that they cost a recording nothing.
     std::uint64_t EmptyFrames() const { return emptyFrames_; }
 
   private:

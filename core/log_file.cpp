@@ -278,27 +278,48 @@ class TextFrameReader {
             text = WithoutByteOrderMark(text);
         }
         for (std::size_t end; (end = text.find('\n')) != std::string_view::npos;) {
-            if (pending_.empty()) {
+            if (pending_.empty() && !tooLong_) {
                 HandleLine(text.substr(0, end));
             } else {
-                pending_.append(text.substr(0, end));
+                Append(text.substr(0, end));
                 HandleLine(pending_);
                 pending_.clear();
             }
             text.remove_prefix(end + 1);
         }
-        pending_.append(text);
+        Append(text);
     }
 
     void Finish() {
-        if (!pending_.empty()) {
+        if (!pending_.empty() || tooLong_) {
             HandleLine(pending_);
             pending_.clear();
         }
     }
 
   private:
+    // The longest line that may hold a frame the reader takes: a HEX line's three characters a
+    // byte and a little. A longer line is skipped without being kept.
+    static constexpr std::size_t kMaxLineLength = 3 * kMaxKissFrameLength + 64;
+
+    void Append(std::string_view part) {
+        if (tooLong_ || part.size() > kMaxLineLength - pending_.size()) {
+            tooLong_ = true;
+            pending_.clear();
+            return;
+        }
+        pending_.append(part);
+    }
+
     void HandleLine(std::string_view line) {
+        if (std::exchange(tooLong_, false) || line.size() > kMaxLineLength) {
+            handler_.CountSkippedLine();
+            return;
+        }
+        HandleFrameLine(line);
+    }
+
+    void HandleFrameLine(std::string_view line) {
         if (format_ == LogFormat::FrameFile) {
             std::int64_t receivedMs = 0;
             if (!DecodeFrameFileLine(line, bytes_, receivedMs)) {
@@ -322,6 +343,7 @@ class TextFrameReader {
     std::string pending_;
     std::vector<std::uint8_t> bytes_; // the line's frame, kept from line to line
     bool atStart_ = true;
+    bool tooLong_ = false; // the line in hand is too long to hold a frame
 };
 
 // Whether a file's start is text (printable, tabs and line ends; UTF-8 never holds the byte
@@ -362,9 +384,11 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
                 format = shape.format;
                 textAsKiss = shape.textReadAsKiss;
                 if (*format == LogFormat::Kiss) {
-                    kiss.emplace([&handler, &kiss](std::span<const std::uint8_t> content) {
-                        handler.FrameAt(kiss->FrameOffset(), content, kiss->FrameScanned());
-                    });
+                    kiss.emplace(
+                        [&handler, &kiss](std::span<const std::uint8_t> content) {
+                            handler.FrameAt(kiss->FrameOffset(), content, kiss->FrameScanned());
+                        },
+                        kMaxKissFrameLength);
                 } else {
                     text.emplace(*format, handler);
                 }
@@ -381,6 +405,9 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
         if (result.stopped) {
             // The frame still open is dropped.
         } else if (kiss) {
+            if (const std::vector<std::uint8_t> cut = kiss->TakeCutShortFrame(); !cut.empty()) {
+                handler.HandleCutShortFrame(cut);
+            }
             kiss->Finish();
         } else if (text) {
             text->Finish();
@@ -388,6 +415,9 @@ LogReadResult ReadLog(const std::string& path, FrameHandler& handler,
     } catch (const std::bad_alloc&) {
         result.error = "not enough memory";
         result.ok = false;
+    }
+    if (kiss) {
+        handler.CountFramesTooLong(kiss->OversizedFrames());
     }
     result.format = format.value_or(LogFormat::Kiss);
     result.textReadAsKiss = textAsKiss;

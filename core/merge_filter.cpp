@@ -291,21 +291,29 @@ bool MergeFilter::LogHolds(std::uint32_t log, std::uint64_t offset,
 
 bool MergeFilter::Holds(std::size_t index, std::span<const std::uint8_t> bytes, bool ahead) {
     const StoredFrame& frame = Frame(index);
-    if (frame.length != bytes.size()) {
+    if (frame.Length() != bytes.size()) {
         return false;
     }
     if (bytes.empty()) {
         return true;
     }
-    const std::uint8_t* copy = nullptr;
-    if (frame.log == kCopied) {
-        copy = bytePieces_[frame.where >> 32].Data() + (frame.where & kIndexBits);
-    } else if (frame.log == kRingCopy) {
-        copy = ringBytes_[frame.where].data();
-    } else {
-        return LogHolds(frame.log, frame.where, bytes, ahead);
+    if (const std::uint8_t* const copy = CopyOf(frame)) {
+        return std::memcmp(copy, bytes.data(), bytes.size()) == 0;
     }
-    return std::memcmp(copy, bytes.data(), bytes.size()) == 0;
+    return LogHolds(frame.Log(), frame.where, bytes, ahead);
+}
+
+const std::uint8_t* MergeFilter::CopyOf(const StoredFrame& frame) const {
+    switch (frame.Log()) {
+    case kCopied:
+        return bytePieces_[frame.where >> 32].Data() + (frame.where & kIndexBits);
+    case kRingCopy:
+        return ringBytes_[frame.where].data();
+    case kInline:
+        return reinterpret_cast<const std::uint8_t*>(&frame.where);
+    default:
+        return nullptr;
+    }
 }
 
 void MergeFilter::ReserveSlots(std::uint64_t logBytes) {
@@ -337,9 +345,12 @@ void MergeFilter::PlaceSlot(std::uint64_t slot) {
 }
 
 void MergeFilter::GrowSlots() {
-    // Four times as many: growing costs a pass over every slot and fresh pages for the new ones,
-    // so it is done seldom, and the slots are mostly far from full, which keeps look-ups short.
-    ResizeSlots(std::max(kFirstSlots, 4 * slots_.Size()));
+    // Four times as many while they are few: growing costs a pass over every slot and fresh pages
+    // for the new ones, so it is done seldom, and the slots are mostly far from full, which keeps
+    // look-ups short. Beyond that twice as many, so that a slot costs a frame at most 24 bytes
+    // (millions of distinct short frames).
+    const std::size_t size = slots_.Size();
+    ResizeSlots(std::max(kFirstSlots, size < kMostSlotsReserved ? 4 * size : 2 * size));
 }
 
 void MergeFilter::ResizeSlots(std::size_t size) {
@@ -354,7 +365,7 @@ void MergeFilter::ResizeSlots(std::size_t size) {
 
 void MergeFilter::EraseSlot(std::size_t index) {
     const std::size_t mask = slots_.Size() - 1;
-    std::size_t hole = Home(Tag(Frame(index).hash), slots_.Size());
+    std::size_t hole = Home(Frame(index).tag, slots_.Size());
     while ((slots_[hole] & kIndexBits) != index + 1) {
         hole = (hole + 1) & mask;
     }
@@ -386,20 +397,29 @@ std::size_t MergeFilter::NewFrameIndex() {
 }
 
 const std::uint8_t* MergeFilter::BytesAtHand(const StoredFrame& frame) {
-    if (frame.log == kCopied) {
-        return bytePieces_[frame.where >> 32].Data() + (frame.where & kIndexBits);
-    }
-    if (frame.log == kRingCopy) {
-        return ringBytes_[frame.where].data();
+    if (const std::uint8_t* const copy = CopyOf(frame)) {
+        return copy;
     }
     for (LogWindow& window : windows_) {
-        if (window.log == frame.log && window.start <= frame.where &&
-            frame.where + frame.length <= window.start + window.length) {
+        if (window.log == frame.Log() && window.start <= frame.where &&
+            frame.where + frame.Length() <= window.start + window.length) {
             window.lastUse = ++windowUses_;
             return window.bytes.get() + (frame.where - window.start);
         }
     }
     return nullptr;
+}
+
+std::size_t MergeFilter::FrameMemoryInUse() const {
+    std::size_t bytes = framePieces_.size() * kFramePieceSize * sizeof(StoredFrame) +
+                        slots_.Size() * sizeof(std::uint64_t);
+    for (const ZeroedLargeArray<std::uint8_t>& piece : bytePieces_) {
+        bytes += piece.Size();
+    }
+    for (const std::vector<std::uint8_t>& copy : ringBytes_) {
+        bytes += sizeof(std::vector<std::uint8_t>) + copy.capacity();
+    }
+    return bytes;
 }
 
 void MergeFilter::PrefetchPlace(std::uint64_t hash) const {
@@ -416,7 +436,8 @@ void MergeFilter::Prefetch(std::span<const std::uint8_t> content,
     for (const std::optional<std::size_t>& candidate : {expected_, alsoExpected_}) {
         if (candidate) {
             const StoredFrame& frame = Frame(*candidate);
-            if (frame.length + std::size_t{1} == content.size() && BytesAtHand(frame) != nullptr) {
+            if (frame.Length() + std::size_t{1} == content.size() &&
+                BytesAtHand(frame) != nullptr) {
                 return;
             }
         }
@@ -458,12 +479,12 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
             continue;
         }
         const StoredFrame& frame = Frame(**candidate);
-        if (frame.length != bytes.size()) {
+        if (frame.Length() != bytes.size()) {
             continue;
         }
         const std::uint8_t* const twin = BytesAtHand(frame);
         if (twin != nullptr ? bytes.empty() || std::memcmp(twin, bytes.data(), bytes.size()) == 0
-                            : frame.hash == hashOf() && Holds(**candidate, bytes, true)) {
+                            : frame.tag == Tag(hashOf()) && Holds(**candidate, bytes, true)) {
             const std::size_t index = **candidate;
             if (candidate == &alsoExpected_) {
                 alsoExpected_ = expected_;
@@ -481,8 +502,9 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
             if ((slots_[at] >> 32) != Tag(hash)) {
                 continue;
             }
+            // The slot holds the upper half of the frame's hash; the bytes tell the rest.
             const std::size_t index = (slots_[at] & kIndexBits) - 1;
-            if (Frame(index).hash == hash && Holds(index, bytes, false)) {
+            if (Holds(index, bytes, false)) {
                 // A repeat met out of order (a frame repeated within a log, say) leaves the run
                 // it broke expected too.
                 (expected_ ? alsoExpected_ : expected_) = after(index);
@@ -493,27 +515,33 @@ bool MergeFilter::KeepFrame(std::span<const std::uint8_t> content,
     }
     expected_.reset();
     alsoExpected_.reset();
-    if (bytes.size() > UINT32_MAX || (rememberAll && frameCount_ >= kMostFrames)) {
+    if (bytes.size() > kLongestRemembered || (rememberAll && frameCount_ >= kMostFrames)) {
         return true; // beyond what an entry can say: listed, never remembered
     }
     const std::size_t index = NewFrameIndex();
     StoredFrame& frame = Frame(index);
-    frame.hash = hash;
-    frame.length = static_cast<std::uint32_t>(bytes.size());
-    if (rememberAll && place && place->log < logs_.size() && bytes.size() >= kCopiedBelow) {
-        frame.log = place->log;
+    frame.tag = static_cast<std::uint32_t>(Tag(hash));
+    std::uint32_t log = kInline;
+    if (bytes.size() <= sizeof frame.where) {
+        frame.where = 0;
+        if (!bytes.empty()) {
+            std::memcpy(&frame.where, bytes.data(), bytes.size());
+        }
+    } else if (rememberAll && place && place->log < logs_.size() && bytes.size() >= kCopiedBelow) {
+        log = place->log;
         frame.where = place->offset + 1; // past the command byte
     } else if (rememberAll) {
-        frame.log = kCopied;
+        log = kCopied;
         frame.where = CopyBytes(bytes);
     } else {
         if (index >= ringBytes_.size()) {
             ringBytes_.resize(index + 1);
         }
         ringBytes_[index].assign(bytes.begin(), bytes.end());
-        frame.log = kRingCopy;
+        log = kRingCopy;
         frame.where = index;
     }
+    frame.lengthAndLog = static_cast<std::uint32_t>(bytes.size()) << 8 | log;
     InsertSlot(index, hash);
     return true;
 }

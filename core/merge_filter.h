@@ -29,7 +29,10 @@ class ReadableFile;
 //
 // A frame is remembered by its hash and where its bytes are: in the log it came from, when that
 // log was handed over (read back only to compare a frame of the same hash and length), or else a
-// copy of them. A gigabyte of logs so costs a few dozen bytes a frame, not a gigabyte.
+// copy of them. So each distinct frame costs at most 40 bytes (16 for the frame, up to 24 for its
+// slot, as the slots at most double once they are large), and a frame of 9 to 127 bytes its copy
+// too, whatever the logs' size: a gigabyte of logs of whole-orbit-data frames costs tens of
+// megabytes, not a gigabyte.
 class MergeFilter {
   public:
     static constexpr std::size_t kRememberAllFrames = SIZE_MAX;
@@ -88,21 +91,33 @@ class MergeFilter {
     std::uint64_t FramesDropped() const { return framesDropped_; }
     std::uint64_t Conflicts() const { return conflicts_; }
     std::size_t FramesRemembered() const { return frameCount_; }
+    // The bytes held to remember frames: their entries, slots and copies. At most
+    // kFrameMemoryBase and kFrameMemoryPerFrame a distinct frame, and the bytes of those copied.
+    std::size_t FrameMemoryInUse() const;
+    static constexpr std::size_t kFrameMemoryBase = std::size_t{10} << 20;
+    static constexpr std::size_t kFrameMemoryPerFrame = 40;
 
     // Logs kept open at most; the frames of further logs are copied.
     static constexpr std::size_t kLogsKeptOpen = 200;
 
   private:
-    // A remembered frame: its hash, length, and where its bytes are: an offset in log, or with
-    // kCopied the number of a piece of copies and the offset in it, with kRingCopy its entry.
+    // A remembered frame in 16 bytes: the upper half of its hash, its length, and where its
+    // bytes are: an offset in log, or with kCopied the number of a piece of copies and the offset
+    // in it, with kRingCopy its entry, with kInline the bytes themselves (up to 8).
     struct StoredFrame {
-        std::uint64_t hash = 0;
         std::uint64_t where = 0;
-        std::uint32_t length = 0;
-        std::uint32_t log = 0;
+        std::uint32_t tag = 0;
+        std::uint32_t lengthAndLog = 0; // the length in the upper 24 bits, the log in the lower 8
+
+        std::uint32_t Length() const { return lengthAndLog >> 8; }
+        std::uint32_t Log() const { return lengthAndLog & 0xFF; }
     };
-    static constexpr std::uint32_t kCopied = UINT32_MAX;
-    static constexpr std::uint32_t kRingCopy = UINT32_MAX - 1;
+    static constexpr std::uint32_t kCopied = 0xFF;
+    static constexpr std::uint32_t kRingCopy = 0xFE;
+    static constexpr std::uint32_t kInline = 0xFD;
+    static_assert(kLogsKeptOpen < kInline);
+    // Longer frames are listed and never remembered (the reader takes none so long).
+    static constexpr std::size_t kLongestRemembered = (std::size_t{1} << 24) - 1;
     // A piece of a log read back, for comparing the frames in it.
     struct LogWindow {
         std::uint32_t log = kCopied;
@@ -122,6 +137,8 @@ class MergeFilter {
     // ahead: the frame is one of a run repeated in order, so what follows it is read with it.
     // The frame's bytes when they are in memory: copied, or in a piece of its log read back.
     const std::uint8_t* BytesAtHand(const StoredFrame& frame);
+    // The bytes of a frame kept in memory (copied or inline), or null when in its log.
+    const std::uint8_t* CopyOf(const StoredFrame& frame) const;
     bool Holds(std::size_t index, std::span<const std::uint8_t> bytes, bool ahead);
     bool LogHolds(std::uint32_t log, std::uint64_t offset, std::span<const std::uint8_t> bytes,
                   bool ahead);
@@ -158,7 +175,7 @@ class MergeFilter {
     std::size_t frameMemory_;
     FrameHash frameHash_;
     // The frames remembered, in the order they came, in pieces that never move; with a frame
-    // memory, a ring whose oldest entry is at oldestFrame_ once it is full. A piece (3 MiB) spans
+    // memory, a ring whose oldest entry is at oldestFrame_ once it is full. A piece (2 MiB) is
     // a huge page, so it lies on huge pages.
     static constexpr int kFramePieceLog2 = 17;
     static constexpr std::size_t kFramePieceSize = std::size_t{1} << kFramePieceLog2;

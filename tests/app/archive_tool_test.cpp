@@ -51,6 +51,30 @@ TEST(ArchiveTool, KeepsEverySampleBeyondTheTableLimit) {
     EXPECT_EQ(RecordsInArchive(dir, "mission.db"), 52200);
 }
 
+// A log whose last frame lost its closing FEND (a write cut short) adds that frame and its
+// reception to no archive, nor samples the table would not keep; the import says it was skipped,
+// and the whole log added later adds the frame.
+TEST(ArchiveTool, ALastFrameCutShortIsNotArchived) {
+    TempDir dir;
+    WriteLog(dir / "whole.kss", 3, kStart);
+    std::string log = ReadText(dir / "whole.kss");
+    ASSERT_EQ(log.back(), '\xC0');
+    log.pop_back(); // the last frame, whole-orbit data, without its closing FEND
+    testing::WriteBytes(dir / "cut.kss", testing::Bytes(log.begin(), log.end()));
+    const ToolRun cut = RunTool(dir, {"--archive", "m.db", "cut.kss"});
+    ASSERT_EQ(cut.exitCode, 0) << cut.err;
+    EXPECT_NE(cut.err.find(dir / "cut.kss: 1 frame skipped: 1 cut short at the log's end"),
+              std::string::npos)
+        << cut.err;
+    const Added fromCut = ImportLine(cut.out);
+    const ToolRun whole = RunTool(dir, {"--archive", "m.db", "whole.kss"});
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_EQ(whole.err, "");
+    const Added fromWhole = ImportLine(whole.out);
+    EXPECT_EQ(fromWhole.frames, 1);
+    EXPECT_EQ(fromCut.samples + fromWhole.samples, 3 * kSamplesPerFrame);
+}
+
 // A sample of the same time with other values is kept and counted, as --merge counts it.
 TEST(ArchiveTool, ConflictingSamplesAreKeptAndCounted) {
     TempDir dir;

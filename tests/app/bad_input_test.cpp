@@ -66,6 +66,17 @@ ToolRunOptions StandardOutputTo(const std::string& path) {
     return options;
 }
 
+// An address-space limit, which AddressSanitizer's own reservations would exceed.
+ToolRunOptions AddressSpaceLimitUnlessSanitized(long long bytes) {
+    ToolRunOptions options;
+#if !defined(__SANITIZE_ADDRESS__)
+    options.addressSpaceLimit = bytes;
+#else
+    (void)bytes;
+#endif
+    return options;
+}
+
 std::string CsvHeader() {
     return "time;Sequence;Mode;Battery Voltage;Battery Curr;3V3 FIPEX Curr;5V FIPEX Curr;"
            "COMM Temp;EPS Temp;Battery Temp;\r\n";
@@ -278,6 +289,91 @@ INSTANTIATE_TEST_SUITE_P(
             1,
             {},
             "{dir}/link.kss could not be read: it is not a regular file"},
+        // A log ends in its last frame cut short (a write that broke off): that frame is in
+        // neither the HEX file nor the frame count, only the samples it holds whole are kept,
+        // and the skipped frame is said.
+        Row{"a_last_frame_cut_short",
+            [](const auto& d) {
+                Bytes log = WodFrames(2, 1000);
+                AppendKissFrame(log, samples::StampFrameContent(1520000000000u));
+                Bytes cut;
+                AppendKissFrame(cut, testing::WodContent(9, 90000, testing::kExampleSample));
+                log.insert(log.end(), cut.begin(), cut.begin() + 1 + 220);
+                testing::WriteBytes(d / "cut.kss", log);
+                return std::vector<std::string>{"cut.kss"};
+            },
+            0,
+            {"frames listed:            2", "records stored:           81"},
+            "{dir}/cut.kss: 1 frame skipped: 1 cut short at the log's end (no closing FEND; "
+            "only the samples it holds whole are kept)",
+            {},
+            {"--hex"},
+            {},
+            [](const testing::TempDir& d) {
+                const std::string hex = ReadText(d / "cut.hex");
+                EXPECT_EQ(std::count(hex.begin(), hex.end(), '\n'), 2) << hex;
+            }},
+        Row{"a_frame_longer_than_the_readers_limit",
+            [](const auto& d) {
+                Bytes log = Frames(1, [](int) { return Bytes(70000, 0x55); });
+                const Bytes after = WodFrames(1, 1000);
+                log.insert(log.end(), after.begin(), after.end());
+                testing::WriteBytes(d / "long.kss", log);
+                return std::vector<std::string>{"long.kss"};
+            },
+            0,
+            {"frames listed:            1", "records stored:           29"},
+            "{dir}/long.kss: 1 frame skipped: 1 longer than 65536 bytes",
+            {},
+            {"--merge"}},
+        // A limits file is a small regular file that gives limits: one that is a FIFO is refused
+        // without waiting for a writer, a device or an empty file without being taken for one
+        // that finds every record inside its limits.
+        Row{"limits_file_that_is_a_fifo",
+            [](const auto& d) {
+                ::mkfifo((d / "team.limits").c_str(), 0600);
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: team.limits is not a limits file: it is not a regular file",
+            {},
+            {"--limits", "team.limits"}},
+        Row{"limits_file_that_is_a_device",
+            [](const auto& d) {
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: /dev/null is not a limits file: it is not a regular file",
+            {},
+            {"--limits", "/dev/null"}},
+        Row{"limits_file_that_gives_no_limit",
+            [](const auto& d) {
+                const std::string text = "\xEF\xBB\xBF# limits to come\nmode - - - -\n";
+                testing::WriteBytes(d / "team.limits", Bytes(text.begin(), text.end()));
+                testing::WriteBytes(d / "a.kss", WodFrames(1, 1000));
+                return std::vector<std::string>{"a.kss"};
+            },
+            2,
+            {},
+            "tarvolin-decode: team.limits: holds no limits",
+            {},
+            {"--limits", "team.limits"}},
+        // A password file is read up to its first line, at most 4 KiB: a device that never ends
+        // is refused, not read until memory runs out.
+        Row{"password_file_that_never_ends",
+            [](const auto&) { return std::vector<std::string>{"a.kss"}; },
+            2,
+            {},
+            "tarvolin-decode: --password-file /dev/zero is not a password file: its first line "
+            "is longer than 4096 bytes",
+            {},
+            {"--forward", "http://127.0.0.1:1/t", "--callsign", "C", "--lat", "1N", "--lon", "1E",
+             "--password-file", "/dev/zero"},
+            AddressSpaceLimitUnlessSanitized(1LL << 30)},
         // A recording is appended to a KISS log in a regular file only; what is refused stays
         // as it was, and a FIFO that nobody reads holds nothing up.
         Row{"record_onto_a_frame_file",
@@ -477,12 +573,18 @@ TEST(BadInput, MemoryThatRunsOutIsSaidAndNothingIsWritten) {
     GTEST_SKIP() << "AddressSanitizer reserves more address space than the limit allows";
 #endif
     testing::TempDir dir;
-    // One frame of 600 MB of zeros (a sparse file), read under a 400 MB address-space limit.
-    testing::WriteBytes(dir / "huge.kss", testing::Hex("C0 00"));
-    std::filesystem::resize_file(dir / "huge.kss", 600'000'000);
+    // Two million distinct frames merged under a 60 MB address-space limit: what merging
+    // remembers of them outgrows it (no single frame can, as the reader skips long ones).
+    testing::WriteBytes(dir / "huge.kss", Frames(2'000'000, [](int i) {
+                            Bytes content(9, 0x00);
+                            for (std::size_t k = 1; k < content.size(); ++k, i /= 192) {
+                                content[k] = static_cast<std::uint8_t>(i % 192);
+                            }
+                            return content;
+                        }));
     ToolRunOptions options;
-    options.addressSpaceLimit = 400'000'000;
-    const ToolRun run = RunTool(dir, {"--hex", "--csv", "huge.kss"}, options);
+    options.addressSpaceLimit = 60'000'000;
+    const ToolRun run = RunTool(dir, {"--merge", "--hex", "--csv", "huge.kss"}, options);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_NE(run.err.find(dir / "huge.kss could not be read: not enough memory"),
               std::string::npos)

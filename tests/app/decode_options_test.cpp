@@ -106,6 +106,21 @@ TEST(DecodeOptions, APasswordComesFromAFileOrTheEnvironmentAndOneWayOnly) {
         EXPECT_FALSE(TakeForwardPassword(unreadable, nullptr, error)) << file;
         EXPECT_NE(error.find((dir / file)), std::string::npos) << error;
     }
+    // At most 4 KiB is read: a first line that does not end within them is no password.
+    for (const auto& [length, taken] :
+         {std::pair{std::size_t{4095}, true}, std::pair{std::size_t{4096}, false},
+          std::pair{std::size_t{100000}, false}}) {
+        testing::Bytes line(length, 'p');
+        line.push_back('\n');
+        testing::WriteBytes(dir / "long", line);
+        DecodeOptions fromLongLine = parse("https://server.example/t", "long");
+        EXPECT_EQ(TakeForwardPassword(fromLongLine, nullptr, error), taken) << length;
+        if (!taken) {
+            EXPECT_EQ(error, "--password-file " + dir / "long" +
+                                 " is not a password file: its first line is longer than 4096 "
+                                 "bytes");
+        }
+    }
     DecodeOptions fromEnvironment = parse("https://server.example/t", "");
     ASSERT_TRUE(TakeForwardPassword(fromEnvironment, "pw", error)) << error;
     EXPECT_EQ(fromEnvironment.forwardUrl, "https://:pw@server.example/t");

@@ -314,6 +314,34 @@ TEST(MergeDuplicates, AFrameMemoryKeepsTheLastFramesOnly) {
     EXPECT_FALSE(unbounded.KeepFrame(frame(0)));
 }
 
+// Millions of distinct tiny frames (a hostile log) cost a bounded number of bytes each, however
+// the slots grow: frames of up to 8 bytes are kept inline, with no copy, and every one is found.
+TEST(MergeDuplicates, EachDistinctFrameCostsABoundedNumberOfBytes) {
+    Bytes frame(9, 0x00);
+    const auto numbered = [&frame](std::uint32_t n) -> const Bytes& {
+        for (std::size_t i = 0; i < 4; ++i) {
+            frame[1 + i] = static_cast<std::uint8_t>(n >> (8 * i));
+        }
+        return frame;
+    };
+    constexpr std::uint32_t kFrames = 1200000;
+    MergeFilter filter;
+    std::size_t mostOver = 0; // the most memory beyond the bound, after any frame counted
+    for (std::uint32_t n = 0; n < kFrames; ++n) {
+        ASSERT_TRUE(filter.KeepFrame(numbered(n))) << n;
+        const std::size_t bound =
+            MergeFilter::kFrameMemoryBase + MergeFilter::kFrameMemoryPerFrame * (n + 1);
+        mostOver = std::max(mostOver,
+                            filter.FrameMemoryInUse() - std::min(bound, filter.FrameMemoryInUse()));
+    }
+    EXPECT_EQ(mostOver, 0u);
+    for (const std::uint32_t n : {0u, 1u, 654321u, kFrames - 1}) {
+        EXPECT_FALSE(filter.KeepFrame(numbered(n))) << n;
+    }
+    EXPECT_TRUE(filter.KeepFrame(Bytes{0x00, 0x01, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07}));
+    EXPECT_EQ(filter.FramesDropped(), 4u);
+}
+
 // Frames are told apart by their bytes: two frames of the same hash and length both stay, with
 // and without a frame memory, and forgetting one of them keeps the other found.
 TEST(MergeDuplicates, FramesOfTheSameHashAndLengthStayApart) {

@@ -315,7 +315,7 @@ TEST(KissReader, ScannedPiecesGiveTheSameFramesAsLookingForFends) {
 TEST(ReadLog, ReadsEveryFrameOfAFile) {
     testing::TempDir dir;
     testing::WriteBytes(dir / "a.kss",
-                        Concat({Hex("41 C0 C0 00 41 C0"), Hex("C0 09 01 C0 C0 00 42")}));
+                        Concat({Hex("41 C0 C0 00 41 C0"), Hex("C0 09 01 C0 C0 00 42 C0")}));
     ProgramState state;
     FrameHandler handler(state.frameBuffer, &state.frameLines, state.records);
     const LogReadResult result = ReadLog(dir / "a.kss", handler);
@@ -324,6 +324,148 @@ TEST(ReadLog, ReadsEveryFrameOfAFile) {
     EXPECT_EQ(result.format, LogFormat::Kiss);
     EXPECT_EQ(AllLines(state), (std::vector<std::string>{"C0 00 41 C0", "C0 00 42 C0"}));
     EXPECT_EQ(handler.Stats().stampFrames, 1u);
+}
+
+// What each consumer of a log's frames got from reading it as a file.
+struct FileReading {
+    std::vector<std::string> lines; // the frame list (and so the HEX file)
+    std::size_t listed = 0;         // frames handed to the listing sink (a HEX file written)
+    std::size_t received = 0;       // frames with a reception time (forwarding)
+    std::size_t data = 0;           // data frames (an archive's import)
+    std::int32_t records = 0;
+    LogStats stats;
+};
+
+FileReading ReadFile(const std::string& path, bool merge) {
+    ProgramState state;
+    MergeFilter filter;
+    FrameHandler handler(state.frameBuffer, &state.frameLines, state.records,
+                         merge ? &filter : nullptr);
+    FileReading reading;
+    handler.SetListedFrameSink([&](auto&&...) { ++reading.listed; });
+    handler.SetReceivedFrameSink([&](auto&&...) { ++reading.received; });
+    handler.SetDataFrameSink([&](auto&&...) { ++reading.data; });
+    EXPECT_TRUE(ReadLog(path, handler).ok);
+    reading.lines = AllLines(state);
+    reading.records = state.records.RecordCount();
+    reading.stats = handler.Stats();
+    return reading;
+}
+
+// A log's last frame without its closing FEND is what a write cut short leaves. As a live
+// session drops such a frame, no consumer gets it: it is not listed (nor in the HEX file),
+// forwarded or archived, only counted; the samples that lie wholly in its bytes still go into
+// the table, as those of any short frame. A last FEND alone is an empty frame, as before.
+TEST(ReadLog, ALastFrameWithoutItsClosingFendReachesNoConsumer) {
+    const Bytes first = testing::WodFrame(1, 1000);
+    const Bytes stamp = KissFrame(samples::StampFrameContent(1520000000000));
+    const Bytes second = testing::WodFrame(2, 9000);
+    // The second frame without its closing FEND, cut after `length` bytes of its content.
+    const auto cut = [&second](std::size_t length) {
+        return Bytes(second.begin(), second.begin() + 1 + static_cast<std::ptrdiff_t>(length));
+    };
+    struct Case {
+        const char* name;
+        Bytes end; // after the first frame
+        std::size_t lines, received;
+        std::int32_t records;
+        std::uint64_t cutShort;
+    };
+    const Case cases[] = {
+        {"closed", Concat({stamp, second}), 2, 1, 58, 0},
+        // 220 bytes: samples 1 to 23 end within them (sample 24 ends at 224).
+        {"cut among its samples", Concat({stamp, cut(220)}), 1, 0, 29 + 23, 1},
+        {"cut where its 23rd sample ends", Concat({stamp, cut(216)}), 1, 0, 29 + 23, 1},
+        {"cut before it is decoded", Concat({stamp, cut(150)}), 1, 0, 29, 1},
+        {"a beacon cut", Concat({stamp, Hex("C0 00 41 42")}), 1, 0, 29, 1},
+        {"a stamp cut", Hex("C0 09 00 00 01"), 1, 0, 29, 1},
+        {"a FEND alone", Hex("C0"), 2, 0, 29, 0},
+    };
+    testing::TempDir dir;
+    for (const Case& c : cases) {
+        testing::WriteBytes(dir / "a.kss", Concat({first, c.end}));
+        for (const bool merge : {false, true}) {
+            SCOPED_TRACE(std::string(c.name) + (merge ? ", merging" : ""));
+            const FileReading reading = ReadFile(dir / "a.kss", merge);
+            EXPECT_EQ(reading.lines.size(), c.lines);
+            EXPECT_EQ(reading.listed, c.lines);
+            EXPECT_EQ(reading.stats.framesListed, c.lines);
+            EXPECT_EQ(reading.received, c.received);
+            EXPECT_EQ(reading.data, c.lines);
+            EXPECT_EQ(reading.records, c.records);
+            EXPECT_EQ(reading.stats.framesCutShort, c.cutShort);
+            EXPECT_EQ(SkippedFramesText(reading.stats).empty(), c.cutShort == 0);
+        }
+    }
+}
+
+// A frame longer than a modem's can be is a broken source, in a file as live: one up to the
+// reader's limit is read, a longer one skipped and counted, whether it comes whole in one piece
+// or across pieces, read ahead or not; a text line too long to hold such a frame is skipped.
+TEST(ReadLog, AFrameLongerThanTheReadersLimitIsSkippedAndCounted) {
+    // A whole-orbit-data frame padded at its end to the length (as it stands in the file).
+    const auto padded = [](std::size_t length) {
+        Bytes frame = testing::WodFrame(5, 1000000);
+        frame.pop_back();
+        frame.resize(length + 1, 0x41);
+        frame.push_back(kFend);
+        return frame;
+    };
+    const Bytes after = testing::WodFrame(6, 2000000);
+    struct Case {
+        std::size_t length;
+        std::size_t before; // bytes of filler frames before it
+        std::int32_t records;
+        std::uint64_t listed, tooLong;
+    };
+    const Case cases[] = {
+        {kMaxKissFrameLength, 0, 58, 2, 0},
+        {kMaxKissFrameLength + 1, 0, 29, 1, 1},
+        // Across the pieces of a log read ahead: it starts just before the 7th mebibyte.
+        {kMaxKissFrameLength, (std::size_t{7} << 20) - 100, 58, 2, 0},
+        {kMaxKissFrameLength + 1, (std::size_t{7} << 20) - 100, 29, 1, 1},
+        {std::size_t{3} << 20, (std::size_t{7} << 20) - 100, 29, 1, 1},
+    };
+    testing::TempDir dir;
+    for (const Case& c : cases) {
+        Bytes log;
+        while (log.size() + 6 < c.before) {
+            log.insert(log.end(), {kFend, kStampCommand, 0x01, 0x02, 0x03, kFend});
+        }
+        if (c.before > 0) {
+            log.resize(c.before, 0x41); // stray bytes up to the frame, and the FEND that ends them
+            log.push_back(kFend);
+        }
+        const Bytes frame = padded(c.length);
+        log.insert(log.end(), frame.begin(), frame.end());
+        log.insert(log.end(), after.begin(), after.end());
+        testing::WriteBytes(dir / "a.kss", log);
+        for (const bool merge : {false, true}) {
+            SCOPED_TRACE(::testing::Message()
+                         << c.length << " bytes after " << c.before << (merge ? ", merging" : ""));
+            const FileReading reading = ReadFile(dir / "a.kss", merge);
+            EXPECT_EQ(reading.records, c.records);
+            EXPECT_EQ(reading.stats.framesListed, c.listed);
+            EXPECT_EQ(reading.stats.framesTooLong, c.tooLong);
+        }
+    }
+    // The same frames as HEX lines: a line too long to hold a frame the reader takes is skipped.
+    for (const auto& [length, records] :
+         {std::pair{std::size_t{1000}, 58}, std::pair{std::size_t{200000}, 29}}) {
+        SCOPED_TRACE(length);
+        std::string text = "C0 00 41 C0\n";
+        for (const Bytes& frame : {padded(length), after}) {
+            for (const std::uint8_t byte : frame) {
+                static constexpr char kDigits[] = "0123456789ABCDEF";
+                text += {kDigits[byte >> 4], kDigits[byte & 15], ' '};
+            }
+            text.back() = '\n';
+        }
+        testing::WriteBytes(dir / "a.hex", Bytes(text.begin(), text.end()));
+        const FileReading reading = ReadFile(dir / "a.hex", false);
+        EXPECT_EQ(reading.records, records);
+        EXPECT_EQ(reading.stats.linesSkipped, records == 29 ? 1u : 0u);
+    }
 }
 
 // A small file is read on the caller's thread, a large one a few pieces ahead on a thread of its

@@ -3,6 +3,9 @@
 #include "core/limit_watch.h"
 #include "core/limits.h"
 #include "export/json_lines.h"
+#include "test_support.h"
+
+#include <filesystem>
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,6 @@ TEST(LimitsFile, ValuesOnALimitAreInsideItAndNoneMeansNoLimit) {
     }
     EXPECT_EQ(limits.Of(kVoltage).texts[0], "3.30");
     EXPECT_FALSE(limits.Empty());
-    EXPECT_TRUE(ParseLimits("# nothing yet\n\n", "x").limits->Empty());
 }
 
 TEST(LimitsFile, ABadLineIsNamedByFileAndLineWithWhatIsWrong) {
@@ -76,6 +78,68 @@ TEST(LimitsFile, ABadLineIsNamedByFileAndLineWithWhatIsWrong) {
         EXPECT_FALSE(reading.limits) << c.text;
         EXPECT_EQ(reading.error.substr(0, std::string(c.error).size()), c.error) << reading.error;
     }
+}
+
+// A file that gives no channel a limit checks nothing: taken silently, it would pass off an
+// empty or wrong file as "every record is inside its limits".
+TEST(LimitsFile, AFileThatGivesNoLimitIsRefused) {
+    for (const char* text : {"", "\n\n", "# nothing yet\n\n", "\xEF\xBB\xBF",
+                             "battery_voltage_v - - - -\nmode - - - -   # none yet\n"}) {
+        const LimitsReading reading = ParseLimits(text, "f");
+        EXPECT_FALSE(reading.limits) << text;
+        EXPECT_TRUE(reading.error.starts_with("f: holds no limits")) << reading.error;
+    }
+}
+
+// A byte-order mark before the first line is no part of it; the file's text that a message
+// shows has its control characters escaped, so that a published file cannot drive the terminal.
+TEST(LimitsFile, AByteOrderMarkIsSkippedAndControlCharactersAreShownEscaped) {
+    const LimitsReading marked = ParseLimits(std::string("\xEF\xBB\xBF") + kGoodFile, "f");
+    ASSERT_TRUE(marked.limits) << marked.error;
+    EXPECT_EQ(*marked.limits, GoodLimits());
+    struct Case {
+        const char* text;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"\x1B]0;owned\x07mode - - 1 2\n", "f:1: \"\\x1B]0;owned\\x07mode\" is not a channel"},
+        {"mode \x1B[2J - 1 2\n", "f:1: the low alarm \"\\x1B[2J\" is not a number"},
+        {"mode - \xC2\x9B"
+         "2J 1 2\n",
+         "f:1: the low warning \"\\xC2\\x9B2J\" is not a number"},
+        {"mode - - 1\x7F 2\n", "f:1: the high warning \"1\\x7F\" is not a number"},
+        {"m\xC3\xB6"
+         "de - - 1 2\n",
+         "f:1: \"m\xC3\xB6"
+         "de\" is not a channel"}, // UTF-8 stays
+        {"\xEF\xBB\xBF\xEF\xBB\xBFmode - - 1 2\n", "f:1: \"\xEF\xBB\xBFmode\" is not a channel"},
+    };
+    for (const Case& c : cases) {
+        const LimitsReading reading = ParseLimits(c.text, "f");
+        EXPECT_FALSE(reading.limits);
+        EXPECT_TRUE(reading.error.starts_with(c.error)) << reading.error;
+    }
+}
+
+// Only a regular file is read as limits, and never waited for: a device or a folder named as the
+// limits file is refused (a FIFO too, which the tool's own tests show without a writer).
+TEST(LimitsFile, OnlyARegularFileIsRead) {
+    testing::TempDir dir;
+    std::filesystem::create_directory(dir / "limits");
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/null", "/dev/null is not a limits file: it is not a regular file"},
+        {dir / "limits", dir / "limits" + " is not a limits file: it is a folder"},
+    };
+    for (const auto& [path, error] : cases) {
+        const LimitsReading reading = ReadLimitsFile(path);
+        EXPECT_FALSE(reading.limits) << path;
+        EXPECT_TRUE(reading.error.starts_with(error)) << reading.error;
+    }
+    const std::string good = kGoodFile;
+    testing::WriteBytes(dir / "team.limits", testing::Bytes(good.begin(), good.end()));
+    const LimitsReading reading = ReadLimitsFile(dir / "team.limits");
+    ASSERT_TRUE(reading.limits) << reading.error;
+    EXPECT_EQ(*reading.limits, GoodLimits());
 }
 
 TEST(LimitsFile, AMissingFileSaysWhy) {

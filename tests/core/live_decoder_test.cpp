@@ -192,6 +192,21 @@ TEST(LiveDecoder, EachFrameIsRecordedInOnePieceWithItsStamp) {
     EXPECT_EQ(testing::AllLines(*run.live), testing::AllLines(*run.replay));
 }
 
+// A frame that carries no packet, nothing or a command byte alone (escaped or not), is neither
+// stamped nor recorded nor listed: a stream of them costs the recording nothing.
+TEST(LiveDecoder, AFrameWithoutAPacketIsCountedNotRecorded) {
+    for (const char* empty : {"C0 C0", "C0 00 C0", "C0 10 C0", "C0 DB DC C0", "C0 DB DD C0"}) {
+        SCOPED_TRACE(empty);
+        const LiveRun run({Concat({Hex(empty), Hex(empty), Hex("C0 00 41 C0")}), Hex(empty)});
+        ASSERT_EQ(run.written.size(), 1u);
+        const Bytes frame = Hex("C0 C0 00 41 C0"); // after its stamp
+        EXPECT_TRUE(std::equal(frame.rbegin(), frame.rend(), run.written[0].rbegin()));
+        EXPECT_EQ(run.stats.framesListed, 1u);
+        EXPECT_EQ(run.emptyFrames, 3u);
+        EXPECT_EQ(testing::AllLines(*run.live), testing::AllLines(*run.replay));
+    }
+}
+
 TEST(LiveDecoder, AFrameThatCannotBeRecordedIsNotDecodedNorAnyAfterIt) {
     const auto state = std::make_unique<ProgramState>();
     LiveDecoder decoder(*state, {});

@@ -127,6 +127,31 @@ TEST(WodDecoder, ShortFrameStoresOnlySamplesInsideItsOwnBytes) {
     }
 }
 
+// A sample counts once its last byte is the frame's own: one that ends exactly with the frame is
+// whole, one a byte short of it is not, at the first sample as at any other.
+TEST(WodDecoder, ASampleThatEndsExactlyWithTheFrameCounts) {
+    const Bytes content = testing::WodContent(3, 1000, testing::kExampleSample);
+    struct Case {
+        std::size_t length; // the frame's unescaped length; the first sample is positions 33..40
+        std::int32_t records;
+    };
+    for (const Case c :
+         {Case{39, 0}, Case{40, 1}, Case{47, 1}, Case{48, 2}, Case{263, 28}, Case{264, 29}}) {
+        FrameBuffer buffer;
+        std::copy_n(content.begin(), c.length, buffer.bytes.begin() + 1);
+        buffer.length = c.length;
+        RecordTable records;
+        const WodDecodeResult result = DecodeWodFrame(buffer, records);
+        EXPECT_TRUE(result.wholeOrbitData) << c.length;
+        EXPECT_EQ(records.RecordCount(), c.records) << c.length;
+        ASSERT_EQ(WodSamplesOf(buffer).value_or(WodSamples{}).count, c.records) << c.length;
+        if (c.records > 0) {
+            EXPECT_EQ(records.Slot(1).time, 1000);
+            EXPECT_DOUBLE_EQ(*records.Slot(c.records).values[2], 3.84) << c.length;
+        }
+    }
+}
+
 TEST(WodDecoder, TableStopsAt50000RecordsAcrossFrames) {
     Decoded d;
     Bytes log;

@@ -1,6 +1,7 @@
 #include "export/csv_export.h"
 #include "export/export_commands.h"
 #include "export/tlm_report.h"
+#include "platform/file_access.h"
 
 #include "test_support.h"
 
@@ -192,6 +193,34 @@ TEST_F(ExportFilesTest, NoExportEverWritesToTheLogItNames) {
             EXPECT_NE(outcome.path, state_.currentLogPath);
         }
         EXPECT_EQ(ReadText(state_.currentLogPath), std::string("\xC0\x00\x41\xC0", 4)) << name;
+    }
+}
+
+// An export that would replace a log of the load is refused, whichever of the load's logs it is.
+TEST_F(ExportFilesTest, AnExportNeverReplacesAnyLogOfTheLoad) {
+    const std::string log = "C0 00 41 C0";
+    for (const std::string name : {"pass.csv", "pass.tlm", "pass.hex"}) {
+        testing::WriteBytes(dir_ / name, testing::Hex(log));
+        testing::WriteBytes(dir_ / "other-1.kss", testing::Hex(log));
+        testing::WriteBytes(dir_ / "other-2.kss", testing::Hex(log));
+        for (std::size_t place = 0; place < 3; ++place) {
+            SCOPED_TRACE(name + " read as log " + std::to_string(place + 1) + " of 3");
+            std::vector<FileId> logsRead{*FileIdOf(dir_ / "other-1.kss"),
+                                         *FileIdOf(dir_ / "other-2.kss")};
+            logsRead.insert(logsRead.begin() + static_cast<std::ptrdiff_t>(place),
+                            *FileIdOf(dir_ / name));
+            const ExportOutcome outcome =
+                name.ends_with(".csv")
+                    ? WriteCsvFile(state_.records, state_.currentLogPath, logsRead, '.')
+                : name.ends_with(".tlm")
+                    ? WriteTlmFile({}, state_.currentLogPath, logsRead)
+                    : WriteHexFile(state_.frameLines, state_.currentLogPath, logsRead);
+            EXPECT_FALSE(outcome.written);
+            EXPECT_EQ(outcome.status,
+                      dir_ / name + " could not be written: it is a log that was read");
+            EXPECT_EQ(ReadText(dir_ / name), std::string("\xC0\x00\x41\xC0", 4));
+        }
+        std::filesystem::remove(dir_ / name);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "ui/loading/log_loading.h"
 
+#include "core/log_stats.h"
 #include "core/wod_decoder.h"
 #include "ui/common/load_progress.h"
 
@@ -163,6 +164,9 @@ void LogLoading::OnFinished(const LoadOutcome& outcome) {
     if (!withoutFrames_.empty()) {
         add(LogsWithoutFramesText(withoutFrames_),
             withoutFrames_.size() == 1 ? withoutFrames_.front().path : "");
+    }
+    if (const std::string skipped = SkippedFramesText(report.stats); !skipped.empty()) {
+        add(skipped, "");
     }
     if (status.empty() && merging_) {
         status = MergedDuplicatesText(report.stats);

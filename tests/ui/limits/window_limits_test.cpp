@@ -116,7 +116,13 @@ class WindowLimitsTest : public WindowTest {
         QVERIFY(StatusText().endsWith("the limits in use stay as they were"));
         QCOMPARE(BoxColour(ValueBox(2)), QColor(200, 0, 0));
 
+        // A file that gives no limit is no limits file either.
         WriteLimits("# none for now\n");
+        QTRY_VERIFY2(StatusText().contains("team.limits: holds no limits"),
+                     qPrintable(StatusText()));
+        QCOMPARE(BoxColour(ValueBox(2)), QColor(200, 0, 0));
+
+        WriteLimits("battery_voltage_v - - - 1000\n");
         QTRY_COMPARE(BoxColour(ValueBox(2)), QColor(Qt::white));
 
         // Remembered for the next start.
