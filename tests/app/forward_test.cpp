@@ -285,6 +285,24 @@ TEST(ForwardOptions, NeedTheStationAndAWebAddress) {
         EXPECT_EQ(run.exitCode, 2) << message;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
     }
+    // An address that is no address is bad usage too, said without its password.
+    const std::pair<const char*, const char*> addresses[] = {
+        {"http://", "needs a host in its address"},
+        {"http:///sids", "needs a host in its address"},
+        {"https://me:secret@/sids", "needs a host in its address"},
+        {"http://exa mple.org/sids", "needs a host in its address"},
+        {"http://[::1/sids", "needs a host in its address (an IPv6 address in [ ])"},
+        {"http://example.org:99999/sids", "needs a port of 1 to 65535"},
+        {"http://example.org:http/sids", "needs a port of 1 to 65535"},
+        {"http://example.org/s\x01ds", "needs an address without control characters"},
+    };
+    for (const auto& [url, message] : addresses) {
+        const ToolRun run = RunTool(dir, {"--forward", url, "--callsign", "C", "--lat", "1N",
+                                          "--lon", "1E", "--dry-run", "pass.kss"});
+        EXPECT_EQ(run.exitCode, 2) << url;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
+    }
 }
 
 } // namespace
