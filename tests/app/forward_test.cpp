@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -166,6 +167,74 @@ TEST_F(ForwardTest, AStopSignalEndsForwardingToAServerThatDoesNotAnswer) {
     const ToolRun later = Forward(server.Url());
     EXPECT_EQ(later.exitCode, 0) << later.err;
     EXPECT_EQ(server.Requests().size(), 3u); // the one stopped, and the two frames
+}
+
+// The ledger, its lock and the ledger of earlier versions are the program's own files: one
+// that is a folder, a FIFO or a symbolic link is said, never waited on, never written through
+// (a link's target stays as it was), and nothing is sent. Only the ledger of earlier versions,
+// which is never written, is read through a link.
+TEST_F(ForwardTest, AStateFileThatIsNoRegularFileIsSaidAndNeverWrittenThrough) {
+    enum class Kind { Folder, Fifo, LinkToFile };
+    struct Case {
+        const char* name;
+        const char* file; // "ledger", "lock" or "earlier"
+        Kind kind;
+        int exitCode;
+        const char* said; // after the file's path
+    };
+    const Case cases[] = {
+        {"a ledger that is a folder", "ledger", Kind::Folder, 1,
+         " could not be read: it is a folder"},
+        {"a ledger that is a FIFO", "ledger", Kind::Fifo, 1,
+         " could not be read: it is not a regular file"},
+        {"a ledger that is a link", "ledger", Kind::LinkToFile, 1,
+         " could not be written: it is a symbolic link"},
+        {"a lock that is a folder", "lock", Kind::Folder, 1,
+         " could not be written: it is a folder"},
+        {"a lock that is a FIFO", "lock", Kind::Fifo, 1,
+         " could not be written: it is a FIFO (a named pipe), not a regular file"},
+        {"a lock that is a link", "lock", Kind::LinkToFile, 1,
+         " could not be written: it is a symbolic link"},
+        {"an earlier ledger that is a folder", "earlier", Kind::Folder, 1,
+         " could not be read: it is a folder"},
+        {"an earlier ledger that is a FIFO", "earlier", Kind::Fifo, 1,
+         " could not be read: it is not a regular file"},
+        {"an earlier ledger that is a link", "earlier", Kind::LinkToFile, 0, nullptr},
+    };
+    testing::HttpTestServer server;
+    const std::string ledger = ForwardLedger::ForServer(server.Url())->Path();
+    // The second frame, in the first form: sent before, as the earlier ledger says.
+    const std::string target = "2024-09-05T06:24:30.000Z 86A2C0DB41\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "tarvolin");
+        std::filesystem::create_directories(dir_ / "tarvolin/forwarded");
+        const std::string file = std::string(c.file) == "ledger" ? ledger
+                                 : std::string(c.file) == "lock"
+                                     ? ledger + ".lock"
+                                     : dir_ / "tarvolin/forwarded-frames";
+        testing::WriteBytes(dir_ / "target", testing::Bytes(target.begin(), target.end()));
+        switch (c.kind) {
+        case Kind::Folder:
+            std::filesystem::create_directory(file);
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            break;
+        case Kind::LinkToFile:
+            std::filesystem::create_symlink(dir_ / "target", file);
+            break;
+        }
+        const std::size_t requestsBefore = server.Requests().size();
+        const ToolRun run = Forward(server.Url());
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.err.find(file + c.said), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(testing::ReadText(dir_ / "target"), target);
+        EXPECT_EQ(server.Requests().size() - requestsBefore, c.exitCode == 0 ? 1u : 0u);
+    }
 }
 
 // The password goes in percent-encoded and reaches the server whole, as Basic credentials.
