@@ -169,6 +169,30 @@ TEST_F(ForwardTest, AStopSignalEndsForwardingToAServerThatDoesNotAnswer) {
     EXPECT_EQ(server.Requests().size(), 3u); // the one stopped, and the two frames
 }
 
+// A 2xx that came is noted before a stop signal is acted on: the server has the frame, and it is
+// not sent again on the next run.
+TEST_F(ForwardTest, AStopSignalAfterTheServerTookAFrameKeepsItNoted) {
+    testing::HttpTestServer server;
+    server.SetAnswer(testing::HttpTestServer::Answer::Trickled); // the status, then a slow body
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&server](pid_t) { return server.BodyBytesSent() >= 10; };
+    const ToolRun stopped = RunTool(dir_,
+                                    {"--quiet", "--forward", server.Url(), "--callsign", "QR5TV",
+                                     "--lat", "48.1N", "--lon", "11.6E", "pass.kss"},
+                                    options);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("1 frame could not be forwarded to " + server.Url() +
+                               ": forwarding was stopped; they are sent on the next run"),
+              std::string::npos)
+        << stopped.err;
+
+    server.SetAnswer(testing::HttpTestServer::Answer::Whole);
+    const ToolRun later = Forward(server.Url());
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(server.Requests().size(), 2u); // the one stopped after its 200, and the second
+}
+
 // The ledger, its lock and the ledger of earlier versions are the program's own files: one
 // that is a folder, a FIFO or a symbolic link is said, never waited on, never written through
 // (a link's target stays as it was), and nothing is sent. Only the ledger of earlier versions,
