@@ -143,6 +143,7 @@ TEST(ForwardLedger, ALedgerOfRepeatsIsCompactedWhenOpenedAndStillReadByOthers) {
     const std::string path = dir / "ledger";
     std::vector<std::string> keys;
     std::string text = "2024-09-05T06:24:24.123Z 86A240\n"; // kFirst, in the first form
+    keys.reserve(1000);
     for (int i = 0; i < 1000; ++i) {
         keys.push_back(ForwardKey({{static_cast<std::uint8_t>(i), 0x01}, 1725517464123 + i}));
     }
