@@ -303,10 +303,11 @@ ForwardLedger::Opening ForwardLedger::Open(const std::string& programName) {
         return FailOpening(error_);
     }
     if (CompactionDue()) {
-        // Appends go to the file that replaces it.
+        // Appends go to the file that replaces it. One that cannot be rewritten (a full disk,
+        // say) serves as it is.
         file.reset();
         if (!Compact()) {
-            return FailOpening(error_);
+            error_.clear();
         }
         file = std::make_unique<AppendableFile>(path_);
         if (!file->IsOpen()) {
