@@ -1,5 +1,7 @@
 #include "app/decode_options.h"
 
+#include "app/forward_address.h"
+
 #include "core/station_values.h"
 
 #include "platform/utf8_path.h"
@@ -338,8 +340,8 @@ std::string ForwardingUsageProblem(const DecodeOptions& options) {
         }
         return {};
     }
-    if (!options.forwardUrl.starts_with("http://") && !options.forwardUrl.starts_with("https://")) {
-        return "--forward needs an http:// or https:// address";
+    if (std::string problem = ForwardAddressProblem(options.forwardUrl); !problem.empty()) {
+        return problem;
     }
     if (options.callsign.empty() || options.latitude.empty() || options.longitude.empty()) {
         return "--forward needs --callsign, --lat and --lon";

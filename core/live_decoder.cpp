@@ -35,11 +35,8 @@ LiveDecoder::LiveDecoder(ProgramState& state, const ReadOptions& options)
 bool LiveDecoder::Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs,
                        const RecordSink& record) {
     nowMs_ = std::clamp<std::int64_t>(nowMs, 0, kLatestReceptionMs);
-    record_ = &record;
-    refused_ = false;
     reader_.Feed(bytes);
-    record_ = nullptr;
-    return !refused_;
+    return RecordAndDecode(record);
 }
 
 void LiveDecoder::ConnectionLost() {
@@ -48,16 +45,13 @@ void LiveDecoder::ConnectionLost() {
 }
 
 void LiveDecoder::OnFrame(std::span<const std::uint8_t> content) {
-    if (refused_) {
-        return;
-    }
     if (content.empty() || (content[0] != kStampCommand && HoldsOnlyACommandByte(content))) {
         ++emptyFrames_;
         return;
     }
     if (content[0] == kStampCommand) {
         if (peerStampHeld_) {
-            RecordAndDecode(stamp_, {}); // the peer stamped no frame with it
+            AddPiece(stamp_, {}); // the peer stamped no frame with it
         }
         stamp_.assign(content.begin(), content.end());
         peerStampHeld_ = true;
@@ -72,24 +66,40 @@ void LiveDecoder::OnFrame(std::span<const std::uint8_t> content) {
         AppendEscapedContent(stamp_, stamp);
     }
     peerStampHeld_ = false;
-    RecordAndDecode(stamp_, content);
+    AddPiece(stamp_, content);
 }
 
-void LiveDecoder::RecordAndDecode(std::span<const std::uint8_t> stamp,
-                                  std::span<const std::uint8_t> frame) {
-    piece_.clear();
-    AppendFramed(piece_, stamp);
+void LiveDecoder::AddPiece(std::span<const std::uint8_t> stamp,
+                           std::span<const std::uint8_t> frame) {
+    Piece piece;
+    piece.stampAt = pieces_.size() + 1;
+    piece.stampSize = stamp.size();
+    AppendFramed(pieces_, stamp);
     if (!frame.empty()) {
-        AppendFramed(piece_, frame);
+        piece.frameAt = pieces_.size() + 1;
+        piece.frameSize = frame.size();
+        AppendFramed(pieces_, frame);
     }
-    if (*record_ && !(*record_)(piece_)) {
-        refused_ = true;
-        return;
+    pieceEnds_.push_back(pieces_.size());
+    pieceParts_.push_back(piece);
+}
+
+bool LiveDecoder::RecordAndDecode(const RecordSink& record) {
+    const std::size_t all = pieceParts_.size();
+    const std::size_t recorded =
+        all == 0 || !record ? all : std::min(record(pieces_, pieceEnds_), all);
+    const std::span<const std::uint8_t> bytes(pieces_);
+    for (std::size_t i = 0; i < recorded; ++i) {
+        const Piece& piece = pieceParts_[i];
+        handler_(bytes.subspan(piece.stampAt, piece.stampSize));
+        if (piece.frameSize > 0) {
+            handler_(bytes.subspan(piece.frameAt, piece.frameSize));
+        }
     }
-    handler_(stamp);
-    if (!frame.empty()) {
-        handler_(frame);
-    }
+    pieces_.clear();
+    pieceEnds_.clear();
+    pieceParts_.clear();
+    return recorded == all;
 }
 
 std::string DefaultRecordingName(std::int64_t nowMs) {

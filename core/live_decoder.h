@@ -19,9 +19,10 @@ namespace tarvolin {
 // Decodes a KISS byte stream as it arrives from a modem, into the same table and frame list
 // that logs fill, and forms the recording of it: every data frame as its own KISS frame after a
 // stamp frame (the peer's own when it sent one just before, else one of the local clock), the
-// two handed on together to be written in one piece. A frame is decoded only once it has been
-// recorded, in the order and form in which it was, so reading the recording as a log gives the
-// same records and frame list.
+// two a piece of the recording. The pieces that one arrival of bytes completes are handed on
+// together, to be written at once. A frame is decoded only once it has been recorded, in the
+// order and form in which it was, so reading the recording as a log gives the same records and
+// frame list.
 class LiveDecoder {
   public:
     // A modem's frames are a few hundred bytes; a longer one is a broken peer, and a limit keeps
@@ -34,18 +35,20 @@ class LiveDecoder {
     // over days of reception (see MergeFilter).
     static constexpr std::size_t kMergeFrameMemory = 100000;
 
-    // Takes one piece of the recording (whole KISS frames: a data frame after its stamp frame,
-    // or a peer's stamp frame that no frame followed) to be written at once; false when it could
-    // not be recorded.
-    using RecordSink = std::function<bool(std::span<const std::uint8_t> piece)>;
+    // Takes pieces of the recording to be written at once, each whole KISS frames (a data frame
+    // after its stamp frame, or a peer's stamp frame that no frame followed), the i-th ending at
+    // ends[i]; gives how many of them, from the first, were recorded whole: all of them unless
+    // the recording failed.
+    using RecordSink = std::function<std::size_t(std::span<const std::uint8_t> pieces,
+                                                 std::span<const std::size_t> ends)>;
 
     LiveDecoder(ProgramState& state, const ReadOptions& options);
     LiveDecoder(const LiveDecoder&) = delete;
     LiveDecoder& operator=(const LiveDecoder&) = delete;
 
-    // Bytes as they arrived at nowMs (milliseconds since 1970 UTC). Each frame they complete is
-    // handed to record and then decoded. False when record refused a piece: its frames and the
-    // rest of the bytes are then neither decoded nor recorded.
+    // Bytes as they arrived at nowMs (milliseconds since 1970 UTC). The frames they complete are
+    // handed to record together, and then those recorded are decoded. False when record took
+    // fewer than all: the frames of the pieces it did not take are neither decoded nor recorded.
     bool Feed(std::span<const std::uint8_t> bytes, std::int64_t nowMs, const RecordSink& record);
     // The connection broke off: the frame it was sending is dropped whole, neither decoded nor
     // recorded, and so is a peer's stamp that no frame followed.
@@ -59,8 +62,18 @@ class LiveDecoder {
     std::uint64_t EmptyFrames() const { return emptyFrames_; }
 
   private:
+    // A piece of the recording in pieces_: the escaped contents of its stamp and data frame.
+    struct Piece {
+        std::size_t stampAt = 0;
+        std::size_t stampSize = 0;
+        std::size_t frameAt = 0;
+        std::size_t frameSize = 0; // 0: a stamp alone
+    };
+
     void OnFrame(std::span<const std::uint8_t> content);
-    void RecordAndDecode(std::span<const std::uint8_t> stamp, std::span<const std::uint8_t> frame);
+    void AddPiece(std::span<const std::uint8_t> stamp, std::span<const std::uint8_t> frame);
+    // Records the pieces gathered and decodes those recorded; false when not all were.
+    bool RecordAndDecode(const RecordSink& record);
 
     std::optional<MergeFilter> merge_;
     FrameHandler handler_;
@@ -70,9 +83,10 @@ class LiveDecoder {
     std::vector<std::uint8_t> stamp_;
     bool peerStampHeld_ = false;
     std::int64_t nowMs_ = 0;
-    const RecordSink* record_ = nullptr;
-    bool refused_ = false;
-    std::vector<std::uint8_t> piece_;
+    // The pieces of the recording that the bytes in hand completed, one after another.
+    std::vector<std::uint8_t> pieces_;
+    std::vector<std::size_t> pieceEnds_;
+    std::vector<Piece> pieceParts_;
     std::uint64_t emptyFrames_ = 0;
 };
 

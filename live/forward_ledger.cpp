@@ -2,28 +2,24 @@
 
 #include "live/forward_ledger_name.h"
 #include "live/sids_request.h"
+#include "platform/atomic_file.h"
 #include "platform/file_access.h"
 #include "platform/user_folders.h"
 #include "platform/utf8_path.h"
 
-#include <cerrno>
 #include <chrono>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <string_view>
+#include <system_error>
 
 namespace tarvolin {
 namespace {
 
 constexpr std::size_t kKeyLength = 32;
-
-bool IsKey(std::string_view line) {
-    return line.size() == kKeyLength &&
-           line.find_first_not_of("0123456789abcdef") == std::string_view::npos;
-}
+constexpr std::size_t kReadPiece = std::size_t{1} << 20;
+// Longer than any line of the first form (the time and a frame of the reader's limit in hex).
+constexpr std::size_t kLongestLine = std::size_t{256} << 10;
 
 std::optional<int> Digits(std::string_view text) {
     int value = 0;
@@ -112,9 +108,9 @@ std::optional<ReceivedFrame> FrameOfFirstFormLine(std::string_view line) {
 
 ForwardLedger::ForwardLedger(std::string path, std::vector<std::string> alsoHonoured)
     : path_(std::move(path)) {
-    files_.push_back({path_});
+    files_.push_back(LedgerFile{path_, 0, {}});
     for (std::string& other : alsoHonoured) {
-        files_.push_back({std::move(other)});
+        files_.push_back(LedgerFile{std::move(other), 0, {}});
     }
     Refresh();
 }
@@ -140,45 +136,134 @@ void ForwardLedger::Refresh() {
     }
 }
 
+bool ForwardLedger::Contains(const std::string& key) const {
+    const auto parsed = ForwardKeySet::Parse(key);
+    return parsed && keys_.Contains(*parsed);
+}
+
 bool ForwardLedger::Read(LedgerFile& ledgerFile) {
-    std::ifstream file(PathFromUtf8(ledgerFile.path), std::ios::binary | std::ios::ate);
-    if (!file) {
-        if (errno == ENOENT) {
-            return true;
-        }
-        error_ = ledgerFile.path + " could not be read: " + std::strerror(errno);
+    const bool own = &ledgerFile == &files_.front();
+    const auto fail = [&](const std::string& why) {
+        error_ = ledgerFile.path + " could not be read: " + why;
         return false;
-    }
-    const auto size = static_cast<std::uint64_t>(file.tellg());
-    if (size < ledgerFile.readBytes) {
-        ledgerFile.readBytes = 0; // replaced by a shorter file: read it whole
-    }
-    file.seekg(static_cast<std::streamoff>(ledgerFile.readBytes));
-    const std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (file.bad()) {
-        error_ = ledgerFile.path + " could not be read: " + std::strerror(errno);
-        return false;
-    }
-    const auto take = [this](std::string_view line) {
-        if (IsKey(line)) {
-            keys_.emplace(line);
-        } else if (const auto frame = FrameOfFirstFormLine(line)) {
-            keys_.insert(ForwardKey(*frame));
-        }
-        // Any other line (one cut short by a full disk, say) names no frame.
     };
-    std::size_t start = 0;
-    // Whole lines only: one that another program is still writing is read next time.
-    for (std::size_t end = text.find('\n'); end != std::string::npos;
-         start = end + 1, end = text.find('\n', start)) {
-        take(std::string_view(text).substr(start, end - start));
+    ReadableFile file(ledgerFile.path);
+    if (!file.IsOpen()) {
+        std::error_code ignored;
+        if (!std::filesystem::exists(
+                std::filesystem::symlink_status(PathFromUtf8(ledgerFile.path), ignored))) {
+            return true; // no ledger yet: nothing sent
+        }
+        return fail(file.Error());
     }
-    if (ledgerFile.readBytes == 0 && start < text.size()) {
-        // The last line of a ledger that is read whole counts even without its end.
-        take(std::string_view(text).substr(start));
-        start = text.size();
+    // Opening never waits, and a FIFO or a folder is said as such: it would block or abort.
+    const auto status = file.Status();
+    if (!status) {
+        return fail(file.Error());
     }
-    ledgerFile.readBytes += start;
+    if (status->kind != FileKind::Regular) {
+        return fail(status->kind == FileKind::Folder
+                        ? "it is a folder"
+                        : "it is not a regular file (a FIFO or a device, say)");
+    }
+    if (status->size < ledgerFile.readBytes || !(status->id == ledgerFile.id)) {
+        // Replaced, by a compaction say: read whole again.
+        ledgerFile.readBytes = 0;
+        ledgerFile.id = status->id;
+        if (own) {
+            ownBytes_ = 0;
+            ownKeyBytes_ = 0;
+        }
+    }
+    keys_.Reserve(keys_.Size() + (status->size - ledgerFile.readBytes) / (kKeyLength + 1));
+    const bool whole = ledgerFile.readBytes == 0;
+    std::vector<std::uint8_t> piece(kReadPiece);
+    std::string partLine;
+    std::uint64_t at = ledgerFile.readBytes;
+    while (at < status->size) {
+        const std::ptrdiff_t got = file.ReadAt(at, piece.data(), piece.size());
+        if (got < 0) {
+            return fail(LastSystemError());
+        }
+        if (got == 0) {
+            break; // cut short meanwhile: what was read counts
+        }
+        at += static_cast<std::uint64_t>(got);
+        const std::string_view text(reinterpret_cast<const char*>(piece.data()),
+                                    static_cast<std::size_t>(got));
+        std::size_t start = 0;
+        for (std::size_t end = text.find('\n'); end != std::string_view::npos;
+             start = end + 1, end = text.find('\n', start)) {
+            if (partLine.empty()) {
+                Take(text.substr(start, end - start), own);
+            } else {
+                partLine.append(text.substr(start, end - start));
+                Take(partLine, own);
+                partLine.clear();
+            }
+            ledgerFile.readBytes = at - text.size() + end + 1;
+        }
+        // A line of the first form is a frame in hex: a few kilobytes at most. Longer is no line
+        // of a ledger, and is not kept whole.
+        if (partLine.size() < kLongestLine) {
+            partLine.append(text.substr(start, kLongestLine));
+        }
+    }
+    // Whole lines only: one that another program is still writing is read next time. The last
+    // line of a ledger that is read whole counts even without its end.
+    if (whole && !partLine.empty() && at == status->size) {
+        Take(partLine, own);
+        ledgerFile.readBytes = at;
+    }
+    return true;
+}
+
+void ForwardLedger::Take(std::string_view line, bool own) {
+    if (own) {
+        ownBytes_ += line.size() + 1;
+    }
+    if (const auto key = ForwardKeySet::Parse(line)) {
+        if (keys_.Insert(*key) && own) {
+            ownKeyBytes_ += line.size() + 1;
+        }
+    } else if (const auto frame = FrameOfFirstFormLine(line)) {
+        keys_.Insert(*ForwardKeySet::Parse(ForwardKey(*frame)));
+    }
+    // Any other line (one cut short by a full disk, say) names no frame.
+}
+
+bool ForwardLedger::CompactionDue() const {
+    const std::uint64_t idle = ownBytes_ - ownKeyBytes_;
+    return idle >= kCompactAtIdleBytes && idle * 4 >= ownBytes_;
+}
+
+bool ForwardLedger::Compact() {
+    // The own file alone, each of its keys once: the ledger of earlier versions is not copied.
+    const ForwardLedger own(path_);
+    if (!own.Loaded()) {
+        error_ = own.Error();
+        return false;
+    }
+    AtomicFileWriter writer(path_);
+    std::string text;
+    bool written = true;
+    own.keys_.ForEach([&](ForwardKeySet::Key key) {
+        text += ForwardKeySet::Text(key);
+        text += '\n';
+        if (text.size() >= kReadPiece) {
+            written = written && writer.Write(text);
+            text.clear();
+        }
+    });
+    if (!written || !writer.Write(text) || !writer.Commit()) {
+        error_ = path_ + " could not be rewritten: " + writer.Error();
+        return false;
+    }
+    // What is now in the file has been taken in: it is read again only from its end on.
+    files_.front().readBytes = own.keys_.Size() * (kKeyLength + 1);
+    files_.front().id = FileIdOf(path_).value_or(FileId{});
+    ownBytes_ = files_.front().readBytes;
+    ownKeyBytes_ = ownBytes_;
     return true;
 }
 
@@ -217,6 +302,18 @@ ForwardLedger::Opening ForwardLedger::Open(const std::string& programName) {
     if (!Loaded()) {
         return FailOpening(error_);
     }
+    if (CompactionDue()) {
+        // Appends go to the file that replaces it. One that cannot be rewritten (a full disk,
+        // say) serves as it is.
+        file.reset();
+        if (!Compact()) {
+            error_.clear();
+        }
+        file = std::make_unique<AppendableFile>(path_);
+        if (!file->IsOpen()) {
+            return FailOpening(path_ + " could not be written: " + file->Error());
+        }
+    }
     file_ = std::move(file);
     return Opening::Open;
 }
@@ -232,11 +329,21 @@ bool ForwardLedger::Add(const std::string& key) {
         error_ = path_ + " could not be written: it is not open";
         return false;
     }
+    const auto parsed = ForwardKeySet::Parse(key);
+    if (!parsed) {
+        error_ = path_ + " could not be written: \"" + key + "\" is no key";
+        return false;
+    }
     if (!file_->Append(key + "\n")) {
         error_ = path_ + " could not be written: " + file_->Error();
         return false;
     }
-    keys_.insert(key);
+    // Only this program appends while it holds the lock: the line need not be read back.
+    if (keys_.Insert(*parsed)) {
+        ownKeyBytes_ += key.size() + 1;
+    }
+    ownBytes_ += key.size() + 1;
+    files_.front().readBytes += key.size() + 1;
     return true;
 }
 

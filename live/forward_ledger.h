@@ -1,11 +1,13 @@
 #pragma once
 
+#include "live/forward_key_set.h"
+#include "platform/file_id.h"
 #include "platform/file_lock.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <unordered_set>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin {
@@ -20,7 +22,9 @@ class AppendableFile;
 // and the whole frame in hex, are read as well.
 //
 // Only one program at a time forwards with a ledger: Open takes its lock, a file beside it, and
-// Close releases it.
+// Close releases it. The ledger and its lock are regular files, never written through a
+// symbolic link. A ledger whose lines are largely repeats, lines of the first form or torn ones
+// is rewritten with one line a key when it is opened (whole or not at all, under its lock).
 class ForwardLedger {
   public:
     // The ledger in the file at path; the files of alsoHonoured hold frames sent before, and are
@@ -43,7 +47,8 @@ class ForwardLedger {
     bool Loaded() const { return error_.empty(); }
     const std::string& Error() const { return error_; }
 
-    bool Contains(const std::string& key) const { return keys_.contains(key); }
+    bool Contains(const std::string& key) const;
+    std::size_t KeyCount() const { return keys_.Size(); }
     // Takes in the lines that another program (a second window, the tool) added since the last
     // reading; a ledger that could not be read is read again.
     void Refresh();
@@ -61,18 +66,33 @@ class ForwardLedger {
     // Releases the lock: another program may forward with the ledger now.
     void Close();
 
+    // A ledger is rewritten once at least this many of its bytes are in lines that add no key
+    // of their own (repeats, lines of the first form, torn lines), and they are a quarter of it
+    // or more.
+    static constexpr std::uint64_t kCompactAtIdleBytes = 64 * 1024;
+
   private:
     struct LedgerFile {
         std::string path;
         std::uint64_t readBytes = 0; // in whole lines, taken in so far
+        FileId id;                   // of the file read, once readBytes > 0
     };
     // False, with error_ set, when the file could not be read.
     bool Read(LedgerFile& file);
+    void Take(std::string_view line, bool own);
+    bool CompactionDue() const;
+    // Rewrites the ledger's own file with each of its keys once; false, with error_ set, when it
+    // could not be (the file is then as it was).
+    bool Compact();
     Opening FailOpening(std::string error);
 
     std::string path_;
     std::vector<LedgerFile> files_; // the ledger's own first
-    std::unordered_set<std::string> keys_;
+    ForwardKeySet keys_;
+    // Of the ledger's own file: the bytes of its lines, and of those that brought a new key in
+    // the key form.
+    std::uint64_t ownBytes_ = 0;
+    std::uint64_t ownKeyBytes_ = 0;
     std::string error_;
     FileLock lock_;
     std::unique_ptr<AppendableFile> file_; // while open

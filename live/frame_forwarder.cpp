@@ -26,6 +26,12 @@ std::string DurationText(std::chrono::milliseconds duration) {
     return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
 }
 
+// Whether the answer's status, once it came, says that the server took the frame.
+bool IsTaken(const QNetworkReply& reply) {
+    const int status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    return status >= 200 && status <= 299;
+}
+
 // The name the lock file gives this program by, for the message of another that waits.
 std::string ProgramName() {
     const QCoreApplication* application = QCoreApplication::instance();
@@ -38,11 +44,12 @@ FrameForwarder::FrameForwarder(ForwardTarget target, ForwardLedger& ledger, Retr
                                QObject* parent)
     : QObject(parent), target_(std::move(target)), ledger_(ledger), retry_(retry),
       network_(new QNetworkAccessManager(this)), pause_(SingleShot(this)),
-      timeout_(SingleShot(this)), lockRetry_(SingleShot(this)) {
+      timeout_(SingleShot(this)), lockRetry_(SingleShot(this)), round_(SingleShot(this)) {
     connect(pause_, &QTimer::timeout, this, &FrameForwarder::Post);
     connect(timeout_, &QTimer::timeout, this,
             [this] { EndRequest(true, "no answer within " + DurationText(retry_.timeout)); });
     connect(lockRetry_, &QTimer::timeout, this, &FrameForwarder::OpenLedger);
+    connect(round_, &QTimer::timeout, this, &FrameForwarder::OnRoundDeadline);
 }
 
 FrameForwarder::~FrameForwarder() {
@@ -70,8 +77,16 @@ std::size_t FrameForwarder::Cancel() {
     pause_->stop();
     timeout_->stop();
     lockRetry_->stop();
+    round_->stop();
     waitingFor_.clear();
     if (reply_) {
+        // A frame whose 2xx came is noted before the stop is acted on: the server has it.
+        if (!noted_ && IsTaken(*reply_)) {
+            NoteTaken();
+        }
+        if (noted_ && !noteFailed_) {
+            ++next_;
+        }
         reply_->disconnect(this);
         reply_->abort();
         reply_->deleteLater();
@@ -91,6 +106,8 @@ void FrameForwarder::OpenLedger() {
     waitingFor_.clear();
     switch (opening) {
     case ForwardLedger::Opening::Open:
+        roundEnd_ = std::chrono::steady_clock::now() + retry_.roundTime;
+        round_->start(retry_.roundTime);
         SendNext();
         return;
     case ForwardLedger::Opening::Failed:
@@ -156,6 +173,9 @@ void FrameForwarder::Post() {
     QMetaObject::invokeMethod(reply_, bound, Qt::QueuedConnection);
     connect(reply_, &QNetworkReply::requestSent, this, bound);
     answerBytes_ = 0;
+    noted_ = false;
+    noteFailed_ = false;
+    connect(reply_, &QNetworkReply::metaDataChanged, this, &FrameForwarder::OnStatus);
     connect(reply_, &QNetworkReply::readyRead, this, &FrameForwarder::OnAnswerData);
     connect(reply_, &QNetworkReply::finished, this, [this] { EndRequest(false, {}); });
     timeout_->start(retry_.timeout);
@@ -171,6 +191,57 @@ void FrameForwarder::OnAnswerData() {
         EndRequest(true, "an answer of more than " + std::to_string(kMaxAnswerBytes / 1024) +
                              " KiB without a status");
     }
+}
+
+void FrameForwarder::OnStatus() {
+    if (!reply_ || noted_) {
+        return;
+    }
+    if (IsTaken(*reply_) && !NoteTaken()) {
+        EndRequest(true, {}); // not noted: the sending stops
+    }
+}
+
+bool FrameForwarder::NoteTaken() {
+    noted_ = true;
+    noteFailed_ = !ledger_.Add(ForwardKey(queue_[next_]));
+    return !noteFailed_;
+}
+
+void FrameForwarder::Taken() {
+    ++next_;
+    ++report_.sent;
+    roundEnd_ += retry_.roundTimePerFrame;
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        roundEnd_ - std::chrono::steady_clock::now());
+    round_->start(std::max(left, std::chrono::milliseconds(0)));
+    emit Progressed();
+}
+
+void FrameForwarder::OnRoundDeadline() {
+    pause_->stop();
+    if (reply_) {
+        timeout_->stop();
+        if (!noted_ && IsTaken(*reply_)) {
+            NoteTaken();
+        }
+        QNetworkReply* reply = reply_;
+        reply_ = nullptr;
+        reply->disconnect(this);
+        reply->abort();
+        reply->deleteLater();
+        if (noted_) {
+            Taken();
+            if (noteFailed_) {
+                ++report_.notRecorded;
+                Fail(ledger_.Error());
+                return;
+            }
+        }
+    }
+    Fail("the server was too slow: this round's time (" + DurationText(retry_.roundTime) +
+         ", and " + DurationText(retry_.roundTimePerFrame) +
+         " more for each frame it took) ran out");
 }
 
 void FrameForwarder::EndRequest(bool cut, const std::string& noStatus) {
@@ -203,11 +274,11 @@ void FrameForwarder::EndRequest(bool cut, const std::string& noStatus) {
         Retry(error);
         return;
     }
-    const std::string key = ForwardKey(queue_[next_]);
-    ++next_;
-    ++report_.sent;
-    emit Progressed();
-    if (!ledger_.Add(key)) {
+    if (!noted_) {
+        NoteTaken();
+    }
+    Taken();
+    if (noteFailed_) {
         // Sent, but not noted: stop rather than risk sending the rest twice later.
         ++report_.notRecorded;
         Fail(ledger_.Error());
@@ -232,6 +303,7 @@ void FrameForwarder::Fail(const std::string& error) {
 }
 
 void FrameForwarder::Finish() {
+    round_->stop();
     ledger_.Close(); // another program may forward with it now
     busy_ = false;
     report_.notSent = static_cast<std::size_t>(std::count_if(

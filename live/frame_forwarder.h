@@ -44,12 +44,20 @@ struct RetryPolicy {
     // long before the frames wait for later (the window waits until it is stopped).
     std::chrono::milliseconds lockRetry{500};
     std::chrono::milliseconds lockPatience{60000};
+    // For a whole round (the frames handed over while idle and those added meanwhile), from the
+    // ledger's opening on: roundTime and roundTimePerFrame more for each frame the server took.
+    // A server that falls behind (one that trickles each answer, say) ends the round: the rest
+    // waits for the next.
+    std::chrono::milliseconds roundTime{60000};
+    std::chrono::milliseconds roundTimePerFrame{1000};
 };
 
 // Sends frames to a telemetry server, one form POST each, without ever waiting: requests and
 // pauses run on the event loop. A frame that the ledger holds is not sent again, and a frame is
-// added to the ledger once the server answered 2xx. A frame that fails every attempt stops the
-// sending: it and the frames after it wait, in order, until more frames are handed over.
+// added to the ledger as soon as the server's 2xx status arrives (before the rest of its answer,
+// and before a stop is acted on). A frame that fails every attempt, or the round's deadline,
+// stops the sending: it and the frames after it wait, in order, until more frames are handed
+// over. A frame the ledger could not note stops it as well.
 //
 // While it sends, the forwarder holds the ledger's lock, opened before anything is sent: a
 // second program forwarding to the same server waits meanwhile, and then finds the frames
@@ -98,6 +106,13 @@ class FrameForwarder : public QObject {
     void SendNext();
     void Post();
     void OnAnswerData();
+    // The answer's status arrived: a 2xx notes the frame at once.
+    void OnStatus();
+    // Notes the frame under way in the ledger, once; false when it could not be written.
+    bool NoteTaken();
+    void OnRoundDeadline();
+    // The frame under way was taken: counted, and the round given more time.
+    void Taken();
     // Ends the request under way: when cut, before its answer ended (the status, if it came,
     // counts all the same); noStatus says why there is none then.
     void EndRequest(bool cut, const std::string& noStatus);
@@ -112,10 +127,14 @@ class FrameForwarder : public QObject {
     QTimer* pause_;   // between two attempts
     QTimer* timeout_; // of the request under way
     QTimer* lockRetry_;
+    QTimer* round_; // ends the round when the server falls behind
+    std::chrono::steady_clock::time_point roundEnd_;
     std::chrono::milliseconds lockWaited_{0};
     std::string waitingFor_;
     QPointer<QNetworkReply> reply_;
     qint64 answerBytes_ = 0; // of the body of the answer under way
+    bool noted_ = false;     // the frame under way is in the ledger
+    bool noteFailed_ = false;
     // The frames handed over; those before next_ have gone.
     std::vector<ReceivedFrame> queue_;
     std::size_t next_ = 0;

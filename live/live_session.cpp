@@ -74,13 +74,15 @@ void LiveSession::OnBytes(std::span<const std::uint8_t> bytes) {
     bytesReceived_ += bytes.size();
     const std::int64_t now = NowMs();
     std::string error;
-    const bool recorded = decoder_->Feed(bytes, now, [&](std::span<const std::uint8_t> piece) {
-        if (recording_.IsOpen() && !recording_.Append(piece, error)) {
-            return false;
-        }
-        lastFrameMs_ = now;
-        return true;
-    });
+    const bool recorded = decoder_->Feed(
+        bytes, now, [&](std::span<const std::uint8_t> pieces, std::span<const std::size_t> ends) {
+            const std::size_t whole =
+                recording_.IsOpen() ? recording_.Append(pieces, ends, error) : ends.size();
+            if (whole > 0) {
+                lastFrameMs_ = now;
+            }
+            return whole;
+        });
     // The frames recorded before a failure are decoded, and shown before the session ends.
     if (arrived_) {
         arrived_();

@@ -153,11 +153,12 @@ bool RecordingFile::CheckAndCutBack(const std::string& path, std::string& reason
     return true;
 }
 
-bool RecordingFile::Append(std::span<const std::uint8_t> piece, std::string& error) {
+std::size_t RecordingFile::Append(std::span<const std::uint8_t> pieces,
+                                  std::span<const std::size_t> ends, std::string& error) {
     std::string reason;
     std::size_t written = 0;
-    while (written < piece.size()) {
-        const std::span<const std::uint8_t> rest = piece.subspan(written);
+    while (written < pieces.size()) {
+        const std::span<const std::uint8_t> rest = pieces.subspan(written);
         const std::ptrdiff_t count = write_ ? write_(file_, rest) : file_.Write(rest);
         if (count <= 0) {
             reason = count < 0 && !file_.Error().empty() ? file_.Error()
@@ -167,15 +168,19 @@ bool RecordingFile::Append(std::span<const std::uint8_t> piece, std::string& err
         written += static_cast<std::size_t>(count);
     }
     if (reason.empty()) {
-        return true;
+        return ends.size();
     }
     error = "recording to " + path_ + " failed: " + reason;
-    // Appended, the part written ends the file: cut off, it leaves the file as it was.
-    const auto size = written > 0 ? file_.Size() : std::nullopt;
-    if (written > 0 && (!size || *size < written || !file_.Truncate(*size - written))) {
+    // The pieces written whole stay; the part of the next one ends the file: cut off, it leaves
+    // the file as it was before that piece.
+    const auto whole = static_cast<std::size_t>(
+        std::upper_bound(ends.begin(), ends.end(), written) - ends.begin());
+    const std::size_t part = written - (whole == 0 ? 0 : ends[whole - 1]);
+    const auto size = part > 0 ? file_.Size() : std::nullopt;
+    if (part > 0 && (!size || *size < part || !file_.Truncate(*size - part))) {
         error += "; it ends in part of a frame, which the next recording into it cuts off";
     }
-    return false;
+    return whole;
 }
 
 bool RecordingFile::Close(std::string& error) {

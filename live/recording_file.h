@@ -17,8 +17,8 @@ using RecordingWrite =
     std::function<std::ptrdiff_t(AppendFile& file, std::span<const std::uint8_t> bytes)>;
 
 // The log a live session records: a KISS log continued at its end, never truncated, and written
-// a piece at a time, each piece whole frames (a data frame after its stamp frame) in one write,
-// so that a crash or a pulled cable loses at most the frame in flight.
+// in pieces of whole frames (a data frame after its stamp frame), those of one arrival in one
+// write, so that a crash or a pulled cable loses at most the frames in flight.
 class RecordingFile {
   public:
     explicit RecordingFile(RecordingWrite write = {}) : write_(std::move(write)) {}
@@ -30,9 +30,12 @@ class RecordingFile {
     // frame (the recording into it was cut short) is cut back to its last whole frame first.
     // Notes() then say what was done: a symbolic link followed, bytes cut off.
     bool Open(const std::string& path, std::string& error);
-    // Writes the piece through to the system. A write that fails leaves the file as it was
-    // before it, so the log never ends in half a frame.
-    bool Append(std::span<const std::uint8_t> piece, std::string& error);
+    // Writes the pieces through to the system, the i-th ending at ends[i]: how many of them,
+    // from the first, are in the file whole (all unless writing failed, as error then says). The
+    // part of a piece that a failed write left is cut off, so the log never ends in half a
+    // frame.
+    std::size_t Append(std::span<const std::uint8_t> pieces, std::span<const std::size_t> ends,
+                       std::string& error);
     // Syncs the log to the disk and closes it.
     bool Close(std::string& error);
     bool IsOpen() const { return file_.IsOpen(); }

@@ -1,5 +1,7 @@
 #include "platform/file_access.h"
 
+#include "platform/file_kind_posix.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -58,9 +60,26 @@ std::optional<FileId> FileIdOf(const std::string& path) {
 }
 
 AppendableFile::AppendableFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY, 0600);
+    // Never through a symbolic link (its target is not ours to write), and never waiting on a
+    // FIFO or a device, which are refused once open.
+    const int fd =
+        ::open(path.c_str(),
+               O_RDWR | O_CREAT | O_APPEND | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
+        error_ = errno == ELOOP    ? std::string("it is a symbolic link")
+                 : errno == EISDIR ? std::string("it is a folder")
+                                   : LastSystemError();
+        return;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         error_ = LastSystemError();
+        ::close(fd);
+        return;
+    }
+    if (!S_ISREG(info.st_mode)) {
+        error_ = NotARegularFile(info.st_mode);
+        ::close(fd);
         return;
     }
     handle_ = fd;

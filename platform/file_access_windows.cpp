@@ -1,5 +1,6 @@
 #include "platform/file_access.h"
 
+#include "platform/file_kind_windows.h"
 #include "platform/windows_text.h"
 
 #include <windows.h>
@@ -99,10 +100,17 @@ AppendableFile::AppendableFile(const std::string& path) {
     const HANDLE handle =
         wide ? ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE,
                              FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
+                             OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT,
+                             nullptr)
              : INVALID_HANDLE_VALUE;
     if (handle == INVALID_HANDLE_VALUE) {
         error_ = LastSystemError();
+        return;
+    }
+    // The link itself was opened, not its target, which is not ours to write.
+    if (std::string notRegular = NotARegularFile(handle); !notRegular.empty()) {
+        error_ = std::move(notRegular);
+        ::CloseHandle(handle);
         return;
     }
     handle_ = reinterpret_cast<std::intptr_t>(handle);

@@ -1,10 +1,12 @@
 #include "platform/file_lock.h"
 
 #include "platform/file_access.h"
+#include "platform/file_kind_posix.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace tarvolin {
@@ -26,9 +28,24 @@ FileLock::Outcome FileLock::TryLock(const std::string& path, const std::string& 
     Unlock();
     holder_.clear();
     error_.clear();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    // Never through a symbolic link: taking the lock writes the file, and a link's target is not
+    // ours to write. Nor waiting on a FIFO or a device, refused once open.
+    const int fd = ::open(path.c_str(),
+                          O_RDWR | O_CREAT | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW | O_NONBLOCK, 0600);
     if (fd < 0) {
+        error_ = errno == ELOOP    ? std::string("it is a symbolic link")
+                 : errno == EISDIR ? std::string("it is a folder")
+                                   : LastSystemError();
+        return Outcome::Failed;
+    }
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) {
         error_ = LastSystemError();
+    } else if (!S_ISREG(info.st_mode)) {
+        error_ = NotARegularFile(info.st_mode);
+    }
+    if (!error_.empty()) {
+        ::close(fd);
         return Outcome::Failed;
     }
     int locked = 0;

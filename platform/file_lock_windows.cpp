@@ -1,6 +1,7 @@
 #include "platform/file_lock.h"
 
 #include "platform/file_access.h"
+#include "platform/file_kind_windows.h"
 #include "platform/windows_text.h"
 
 #include <windows.h>
@@ -41,12 +42,20 @@ FileLock::Outcome FileLock::TryLock(const std::string& path, const std::string& 
     holder_.clear();
     error_.clear();
     const auto wide = WidePath(path);
-    const HANDLE handle = wide ? ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE,
-                                               FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                               OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr)
-                               : INVALID_HANDLE_VALUE;
+    const HANDLE handle =
+        wide ? ::CreateFileW(wide->c_str(), GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr)
+             : INVALID_HANDLE_VALUE;
     if (handle == INVALID_HANDLE_VALUE) {
         error_ = LastSystemError();
+        return Outcome::Failed;
+    }
+    // The link itself was opened: taking the lock writes the file, and a link's target is not
+    // ours to write.
+    if (std::string notRegular = NotARegularFile(handle); !notRegular.empty()) {
+        error_ = std::move(notRegular);
+        ::CloseHandle(handle);
         return Outcome::Failed;
     }
     OVERLAPPED range = LockedRange();

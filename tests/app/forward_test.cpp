@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace tarvolin {
 namespace {
@@ -168,6 +169,98 @@ TEST_F(ForwardTest, AStopSignalEndsForwardingToAServerThatDoesNotAnswer) {
     EXPECT_EQ(server.Requests().size(), 3u); // the one stopped, and the two frames
 }
 
+// A 2xx that came is noted before a stop signal is acted on: the server has the frame, and it is
+// not sent again on the next run.
+TEST_F(ForwardTest, AStopSignalAfterTheServerTookAFrameKeepsItNoted) {
+    testing::HttpTestServer server;
+    server.SetAnswer(testing::HttpTestServer::Answer::Trickled); // the status, then a slow body
+    ToolRunOptions options;
+    options.interruptSignal = SIGTERM;
+    options.interruptWhen = [&server](pid_t) { return server.BodyBytesSent() >= 10; };
+    const ToolRun stopped = RunTool(dir_,
+                                    {"--quiet", "--forward", server.Url(), "--callsign", "QR5TV",
+                                     "--lat", "48.1N", "--lon", "11.6E", "pass.kss"},
+                                    options);
+    EXPECT_EQ(stopped.exitCode, 1);
+    EXPECT_NE(stopped.err.find("1 frame could not be forwarded to " + server.Url() +
+                               ": forwarding was stopped; they are sent on the next run"),
+              std::string::npos)
+        << stopped.err;
+
+    server.SetAnswer(testing::HttpTestServer::Answer::Whole);
+    const ToolRun later = Forward(server.Url());
+    EXPECT_EQ(later.exitCode, 0) << later.err;
+    EXPECT_EQ(server.Requests().size(), 2u); // the one stopped after its 200, and the second
+}
+
+// The ledger, its lock and the ledger of earlier versions are the program's own files: one
+// that is a folder, a FIFO or a symbolic link is said, never waited on, never written through
+// (a link's target stays as it was), and nothing is sent. Only the ledger of earlier versions,
+// which is never written, is read through a link.
+TEST_F(ForwardTest, AStateFileThatIsNoRegularFileIsSaidAndNeverWrittenThrough) {
+    enum class Kind { Folder, Fifo, LinkToFile };
+    struct Case {
+        const char* name;
+        const char* file; // "ledger", "lock" or "earlier"
+        Kind kind;
+        int exitCode;
+        const char* said; // after the file's path
+    };
+    const Case cases[] = {
+        {"a ledger that is a folder", "ledger", Kind::Folder, 1,
+         " could not be read: it is a folder"},
+        {"a ledger that is a FIFO", "ledger", Kind::Fifo, 1,
+         " could not be read: it is not a regular file"},
+        {"a ledger that is a link", "ledger", Kind::LinkToFile, 1,
+         " could not be written: it is a symbolic link"},
+        {"a lock that is a folder", "lock", Kind::Folder, 1,
+         " could not be written: it is a folder"},
+        {"a lock that is a FIFO", "lock", Kind::Fifo, 1,
+         " could not be written: it is a FIFO (a named pipe), not a regular file"},
+        {"a lock that is a link", "lock", Kind::LinkToFile, 1,
+         " could not be written: it is a symbolic link"},
+        {"an earlier ledger that is a folder", "earlier", Kind::Folder, 1,
+         " could not be read: it is a folder"},
+        {"an earlier ledger that is a FIFO", "earlier", Kind::Fifo, 1,
+         " could not be read: it is not a regular file"},
+        {"an earlier ledger that is a link", "earlier", Kind::LinkToFile, 0, nullptr},
+    };
+    testing::HttpTestServer server;
+    const std::string ledger = ForwardLedger::ForServer(server.Url())->Path();
+    // The second frame, in the first form: sent before, as the earlier ledger says.
+    const std::string target = "2024-09-05T06:24:30.000Z 86A2C0DB41\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir_ / "tarvolin");
+        std::filesystem::create_directories(dir_ / "tarvolin/forwarded");
+        const std::string file = std::string(c.file) == "ledger" ? ledger
+                                 : std::string(c.file) == "lock"
+                                     ? ledger + ".lock"
+                                     : dir_ / "tarvolin/forwarded-frames";
+        testing::WriteBytes(dir_ / "target", testing::Bytes(target.begin(), target.end()));
+        switch (c.kind) {
+        case Kind::Folder:
+            std::filesystem::create_directory(file);
+            break;
+        case Kind::Fifo:
+            ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+            break;
+        case Kind::LinkToFile:
+            std::filesystem::create_symlink(dir_ / "target", file);
+            break;
+        }
+        const std::size_t requestsBefore = server.Requests().size();
+        const ToolRun run = Forward(server.Url());
+        EXPECT_EQ(run.signal, 0);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
+        if (c.exitCode != 0) {
+            EXPECT_NE(run.err.find(file + c.said), std::string::npos) << run.err;
+        }
+        EXPECT_EQ(testing::ReadText(dir_ / "target"), target);
+        EXPECT_EQ(server.Requests().size() - requestsBefore, c.exitCode == 0 ? 1u : 0u);
+    }
+}
+
 // The password goes in percent-encoded and reaches the server whole, as Basic credentials.
 TEST_F(ForwardTest, APasswordFromTheEnvironmentReachesTheServerAndNoOutput) {
     const std::string password = "s3cr:t@/%x y";
@@ -284,6 +377,24 @@ TEST(ForwardOptions, NeedTheStationAndAWebAddress) {
         const ToolRun run = RunTool(dir, args);
         EXPECT_EQ(run.exitCode, 2) << message;
         EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+    // An address that is no address is bad usage too, said without its password.
+    const std::pair<const char*, const char*> addresses[] = {
+        {"http://", "needs a host in its address"},
+        {"http:///sids", "needs a host in its address"},
+        {"https://me:secret@/sids", "needs a host in its address"},
+        {"http://exa mple.org/sids", "needs a host in its address"},
+        {"http://[::1/sids", "needs a host in its address (an IPv6 address in [ ])"},
+        {"http://example.org:99999/sids", "needs a port of 1 to 65535"},
+        {"http://example.org:http/sids", "needs a port of 1 to 65535"},
+        {"http://example.org/s\x01ds", "needs an address without control characters"},
+    };
+    for (const auto& [url, message] : addresses) {
+        const ToolRun run = RunTool(dir, {"--forward", url, "--callsign", "C", "--lat", "1N",
+                                          "--lon", "1E", "--dry-run", "pass.kss"});
+        EXPECT_EQ(run.exitCode, 2) << url;
+        EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find("secret"), std::string::npos) << run.err;
     }
 }
 

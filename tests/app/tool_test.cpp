@@ -325,6 +325,7 @@ TEST(Tool, BadUsageHelpAndVersion) {
         {{"--help"}, 0, "  --kiss-serial DEVICE[:BAUD]\n", ""},
         {{"--help"}, 0, "  --once  ", ""},
         {{"--help"}, 0, "3 done, and a record is beyond an\nalarm limit of --limits", ""},
+        {{"--help"}, 0, "without,\n              reads the samples of --from to --to", ""},
         {{"--version"}, 0, "tarvolin-decode 0.2", ""},
     };
     for (const Case& c : cases) {

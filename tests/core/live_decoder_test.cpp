@@ -27,13 +27,20 @@ void ExpectSameRecords(const RecordTable& live, const RecordTable& file) {
 
 // Keeps the recording's pieces, each of which must be whole frames.
 LiveDecoder::RecordSink Into(Bytes& recording, std::vector<Bytes>* pieces = nullptr) {
-    return [&recording, pieces](std::span<const std::uint8_t> piece) {
-        EXPECT_TRUE(testing::WholeKissFrames(piece));
-        recording.insert(recording.end(), piece.begin(), piece.end());
-        if (pieces != nullptr) {
-            pieces->emplace_back(piece.begin(), piece.end());
+    return [&recording, pieces](std::span<const std::uint8_t> bytes,
+                                std::span<const std::size_t> ends) {
+        std::size_t start = 0;
+        for (const std::size_t end : ends) {
+            const auto piece = bytes.subspan(start, end - start);
+            EXPECT_TRUE(testing::WholeKissFrames(piece));
+            if (pieces != nullptr) {
+                pieces->emplace_back(piece.begin(), piece.end());
+            }
+            start = end;
         }
-        return true;
+        EXPECT_EQ(start, bytes.size());
+        recording.insert(recording.end(), bytes.begin(), bytes.end());
+        return ends.size();
     };
 }
 
@@ -207,17 +214,24 @@ TEST(LiveDecoder, AFrameWithoutAPacketIsCountedNotRecorded) {
     }
 }
 
+// The frames of one arrival are recorded together, in one call, and only those recorded whole
+// are decoded.
 TEST(LiveDecoder, AFrameThatCannotBeRecordedIsNotDecodedNorAnyAfterIt) {
     const auto state = std::make_unique<ProgramState>();
     LiveDecoder decoder(*state, {});
-    int pieces = 0;
-    const LiveDecoder::RecordSink refuseSecond = [&](std::span<const std::uint8_t>) {
-        return ++pieces < 2;
+    int calls = 0;
+    std::size_t pieces = 0;
+    const LiveDecoder::RecordSink takeFirst = [&](std::span<const std::uint8_t>,
+                                                  std::span<const std::size_t> ends) {
+        ++calls;
+        pieces = ends.size();
+        return std::size_t{1};
     };
     EXPECT_FALSE(decoder.Feed(Concat({testing::WodFrame(1, 1000000), testing::WodFrame(2, 2000000),
                                       testing::WodFrame(3, 3000000)}),
-                              kNowMs, refuseSecond));
-    EXPECT_EQ(pieces, 2);
+                              kNowMs, takeFirst));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(pieces, 3u);
     EXPECT_EQ(state->records.RecordCount(), 29);
     EXPECT_EQ(decoder.Stats().framesListed, 1u);
 }

@@ -12,8 +12,10 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <sys/mount.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarvolin {
 namespace {
@@ -132,6 +134,49 @@ TEST(ForwardLedger, AKeyThatDoesNotFitLeavesTheLedgerAsItWas) {
     }
     EXPECT_EQ(testing::ReadText(path), text);
     ::umount(mountPoint.c_str());
+}
+
+// A ledger that is mostly repeats, torn lines and lines of the first form is rewritten with
+// each key once when it is opened; a program that read it before takes in what follows.
+TEST(ForwardLedger, ALedgerOfRepeatsIsCompactedWhenOpenedAndStillReadByOthers) {
+    testing::TempDir dir;
+    const std::string path = dir / "ledger";
+    std::vector<std::string> keys;
+    std::string text = "2024-09-05T06:24:24.123Z 86A240\n"; // kFirst, in the first form
+    keys.reserve(1000);
+    for (int i = 0; i < 1000; ++i) {
+        keys.push_back(ForwardKey({{static_cast<std::uint8_t>(i), 0x01}, 1725517464123 + i}));
+    }
+    for (int round = 0; round < 3; ++round) {
+        for (const std::string& key : keys) {
+            text += key + "\n";
+        }
+        text += "6372efd3\n"; // torn
+    }
+    testing::WriteBytes(path, testing::Bytes(text.begin(), text.end()));
+    ForwardLedger before(path); // another program's, read before the rewrite
+    ForwardLedger ledger(path);
+    ASSERT_EQ(ledger.Open("test"), ForwardLedger::Opening::Open) << ledger.Error();
+    ASSERT_TRUE(ledger.Add(ForwardKey(kSecond))) << ledger.Error();
+    ledger.Close();
+    const std::string compacted = testing::ReadText(path);
+    EXPECT_EQ(compacted.size(), (keys.size() + 2) * 33);
+    ForwardLedger other(path);
+    other.Refresh();
+    before.Refresh();
+    for (const ForwardLedger* reader : {&ledger, &other, &before}) {
+        EXPECT_EQ(reader->KeyCount(), keys.size() + 2);
+        EXPECT_TRUE(reader->Contains(ForwardKey(kFirst)));
+        EXPECT_TRUE(reader->Contains(ForwardKey(kSecond)));
+        for (const std::string& key : keys) {
+            EXPECT_TRUE(reader->Contains(key)) << key;
+        }
+    }
+    // A ledger of distinct keys is left as it is.
+    ForwardLedger again(path);
+    ASSERT_EQ(again.Open("test"), ForwardLedger::Opening::Open) << again.Error();
+    again.Close();
+    EXPECT_EQ(testing::ReadText(path), compacted);
 }
 
 // Each server address has a ledger of its own; the password, the default port or the case of

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <optional>
+#include <sys/resource.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -187,6 +189,57 @@ TEST_F(FrameForwarderTest, ASlowOrEndlessAnswerEndsTheRequestAndItsStatusCounts)
         // Far less than a reader without a bound takes in before the deadline.
         EXPECT_LT(server.BodyBytesSent(), std::uint64_t{32} << 20);
     }
+}
+
+// A server that takes each frame but trickles every answer holds the forwarder for the round's
+// time, not for a request's time per frame: the rest waits, unsent, for the next round.
+TEST_F(FrameForwarderTest, AServerThatFallsBehindEndsTheRoundAndTheRestWaits) {
+    server_.SetAnswer(testing::HttpTestServer::Answer::Trickled);
+    ForwardLedger ledger(dir_ / "ledger");
+    std::vector<ReceivedFrame> frames;
+    for (std::uint8_t i = 1; i <= 10; ++i) {
+        frames.push_back(Frame(i));
+    }
+    RetryPolicy retry{1, 10ms, 20s};
+    retry.roundTime = 300ms;
+    retry.roundTimePerFrame = 0ms;
+    const auto report = Forward(server_.Url(), ledger, frames, retry);
+    ASSERT_TRUE(report);
+    // The answer under way when the round ended had brought its 200: that frame counts.
+    EXPECT_EQ(report->sent, 1u);
+    EXPECT_EQ(report->notSent, 9u);
+    EXPECT_EQ(report->error, "the server was too slow: this round's time (300 ms, and 0 s more "
+                             "for each frame it took) ran out");
+    EXPECT_TRUE(ledger.Contains(ForwardKey(Frame(1))));
+    for (std::uint8_t i = 2; i <= 10; ++i) {
+        EXPECT_FALSE(ledger.Contains(ForwardKey(Frame(i))));
+    }
+}
+
+// A frame the server took but the ledger could not note stops the sending: the rest would
+// otherwise go again on the next run, and the report says the frame was not noted.
+TEST_F(FrameForwarderTest, ALedgerLineThatCannotBeWrittenStopsForwarding) {
+    // A file-size limit that leaves the ledger room for one line, not two.
+    rlimit limit{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &limit), 0);
+    const rlimit before = limit;
+    const auto ignoredSignal = std::signal(SIGXFSZ, SIG_IGN);
+    ForwardLedger ledger(dir_ / "ledger");
+    limit.rlim_cur = 40;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limit), 0);
+    const auto report =
+        Forward(server_.Url(), ledger, {Frame(1), Frame(2), Frame(3)}, {3, 10ms, 10s});
+    ::setrlimit(RLIMIT_FSIZE, &before);
+    std::signal(SIGXFSZ, ignoredSignal);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(server_.Bodies().size(), 2u); // the third is never sent
+    EXPECT_EQ(report->sent, 2u);
+    EXPECT_EQ(report->notRecorded, 1u);
+    EXPECT_EQ(report->notSent, 1u);
+    EXPECT_EQ(report->error, (dir_ / "ledger") + " could not be written: File too large");
+    EXPECT_TRUE(ledger.Contains(ForwardKey(Frame(1))));
+    EXPECT_FALSE(ledger.Contains(ForwardKey(Frame(2))));
+    EXPECT_EQ(testing::ReadText(dir_ / "ledger"), ForwardKey(Frame(1)) + "\n");
 }
 
 // Qt's message may hold the address, or the password alone, in any of its written forms.

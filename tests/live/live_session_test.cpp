@@ -348,6 +348,36 @@ TEST_F(LiveSessionTest, ARecordingWriteCutShortLeavesWholeFramesAndEndsTheSessio
     }
 }
 
+// Every whole frame of one arrival goes into the recording in one write, not a write each.
+TEST_F(LiveSessionTest, TheFramesOfOneArrivalAreRecordedInOneWrite) {
+    Bytes frames;
+    for (int i = 1; i <= 20; ++i) {
+        frames = Concat({frames, testing::WodFrame(i, 1000000 * i)});
+    }
+    int writes = 0;
+    const RecordingWrite counted = [&writes](AppendFile& file,
+                                             std::span<const std::uint8_t> bytes) {
+        ++writes;
+        return file.Write(bytes);
+    };
+    testing::KissTestServer server({{frames}});
+    auto session = Session(Tcp(server.Port()), false, counted);
+    int arrivals = 0;
+    session->SetSinks([&arrivals] { ++arrivals; }, {},
+                      [this](const std::string& error) {
+                          ended_ = true;
+                          endError_ = error;
+                      });
+    std::string error;
+    ASSERT_TRUE(session->Start(error)) << error;
+    ASSERT_TRUE(RunUntil([&] { return ended_; }));
+    EXPECT_EQ(endError_, "");
+    EXPECT_EQ(state_->records.RecordCount(), 20 * 29);
+    EXPECT_GE(arrivals, 1);
+    EXPECT_LE(writes, arrivals);
+    ExpectRecordingReadsTheSame();
+}
+
 TEST_F(LiveSessionTest, ARecordingCutShortMidFrameIsCutBackAndTheNextSessionGoesOn) {
     // The last piece written was cut short after its stamp frame, in its data frame.
     Bytes earlier =
