@@ -98,9 +98,10 @@ class WindowArchiveTest : public WindowTest {
     void theLastSevenDaysReachBackExactlySevenDays() {
         UseWindowWithLimit(100);
         constexpr std::int64_t kStart = 574000000;
-        constexpr std::int64_t kWeek = 7 * 86400;
+        constexpr std::int64_t kMinute = 60;
+        constexpr std::int64_t kWeek = kMinute * 60 * 24 * 7;
         // The newest sample lies seven days after the 11th sample of the first log.
-        const std::int64_t secondStart = kStart + 10 * 60 + kWeek - 28 * 60;
+        const std::int64_t secondStart = kStart + 10 * kMinute + kWeek - 28 * kMinute;
         std::vector<std::string> logs;
         for (const auto& [name, start] :
              {std::pair{"first.kss", kStart}, {"second.kss", secondStart}}) {
@@ -119,7 +120,7 @@ class WindowArchiveTest : public WindowTest {
         }
         OpenArchive({Q(db), ArchiveRange::LastWeek, {}, {}, {}});
         QCOMPARE(RecordCount(), 18 + 29);
-        QCOMPARE(window_->State().records.Slot(1).time, kStart + 11 * 60);
+        QCOMPARE(window_->State().records.Slot(1).time, kStart + 11 * kMinute);
     }
 
     void anArchiveThatCannotBeReadIsSaidWithWhyAndChangesNothing() {
