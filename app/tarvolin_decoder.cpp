@@ -115,10 +115,11 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName("tarvolin-decoder");
 
     const auto parsed = ParseArguments(QApplication::arguments().mid(1));
-    if (const int* status = std::get_if<int>(&parsed)) {
-        return *status;
+    const auto* given = std::get_if<WindowArguments>(&parsed);
+    if (given == nullptr) {
+        return *std::get_if<int>(&parsed);
     }
-    const WindowArguments& arguments = std::get<WindowArguments>(parsed);
+    const WindowArguments& arguments = *given;
     tarvolin::MainWindow window;
     window.show();
     if (arguments.quitWhenLoaded) {
