@@ -219,10 +219,13 @@ std::vector<std::string> LimitWatch::SummaryLines() const {
 }
 
 std::string LimitWatch::RunStartText(const LimitRun& run) const {
-    return std::string(kChannelKeys[static_cast<std::size_t>(run.channel)]) + " " +
-           BeyondLimitText(limits_, run.channel, run.level) + " from " +
-           RecordTimeText(run.firstTime) + " (record " + std::to_string(run.firstRecord) +
-           "): " + LimitValueText(run.worst);
+    return RunStartText(run, kChannelKeys[static_cast<std::size_t>(run.channel)]);
+}
+
+std::string LimitWatch::RunStartText(const LimitRun& run, std::string_view channelName) const {
+    return std::string(channelName) + " " + BeyondLimitText(limits_, run.channel, run.level) +
+           " from " + RecordTimeText(run.firstTime) + " (record " +
+           std::to_string(run.firstRecord) + "): " + LimitValueText(run.worst);
 }
 
 } // namespace tarvolin

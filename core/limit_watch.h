@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvolin {
@@ -50,6 +51,8 @@ class LimitWatch {
     // When a run starts: "battery_voltage_v below alarm 3.30 V from 23.01.2018 05:20:00 (record
     // 12): 3.12".
     std::string RunStartText(const LimitRun& run) const;
+    // The same with the channel named as given (the window's display names).
+    std::string RunStartText(const LimitRun& run, std::string_view channelName) const;
 
   private:
     void AddToTotal(std::size_t channel, LimitLevel level, double value, std::int32_t time);

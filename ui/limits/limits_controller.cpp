@@ -1,7 +1,6 @@
 #include "ui/limits/limits_controller.h"
 
 #include "core/limit_runs.h"
-#include "core/time_text.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -70,8 +69,9 @@ bool LimitsController::Load(const QString& path) {
     }
     watch_.emplace(std::move(*reading.limits));
     Recheck();
+    const std::string count = CountText(); // once: it goes over the whole table
     emit Message("limits of " + path.toStdString() + " in use" +
-                     (CountText().empty() ? "" : ": " + CountText()),
+                     (count.empty() ? "" : ": " + count),
                  path.toStdString());
     emit LimitsChanged();
     return true;
@@ -129,10 +129,8 @@ void LimitsController::CheckNewRecords(const RecordTable& records) {
     for (std::size_t run = runsBefore; run < watch_->Runs().size(); ++run) {
         const LimitRun& started = watch_->Runs()[run];
         if (IsAlarm(started.level)) {
-            const std::string text =
-                std::string(kChannelTable[static_cast<std::size_t>(started.channel)].name) + " " +
-                BeyondLimitText(watch_->Watched(), started.channel, started.level) + " from " +
-                RecordTimeText(started.firstTime) + ": " + LimitValueText(started.worst);
+            const std::string text = watch_->RunStartText(
+                started, kChannelTable[static_cast<std::size_t>(started.channel)].name);
             emit Message("alarm: " + text, {});
             emit AlarmStarted(QString::fromStdString(text));
         }

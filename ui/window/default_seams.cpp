@@ -43,18 +43,21 @@ LogChoice ChoiceFromDialog(const QStringList& chosenPaths) {
 
 UiSeams DefaultSeams() {
     UiSeams seams;
-    seams.chooseLogs = [](QWidget* parent) {
+    seams.openSettings = [] {
+        return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
+    };
+    seams.chooseLogs = [openSettings = seams.openSettings](QWidget* parent) {
         // Logs are told apart by their content: the filters only help to find them, and the one
         // chosen last is chosen again.
         const QString allLogs = "All logs (*.kss *.txt *.hex)";
-        QSettings settings("Tarvolin", "Tarvolin Telemetry Decoder");
-        QString filter = settings.value(kOpenFilterKey, allLogs).toString();
+        const auto settings = openSettings();
+        QString filter = settings->value(kOpenFilterKey, allLogs).toString();
         const QStringList paths = QFileDialog::getOpenFileNames(
             parent, {}, {},
             allLogs + ";;Log Files (*.kss);;Frame Files (*.txt);;HEX Files (*.hex);;All Files (*)",
             &filter);
         if (!paths.isEmpty()) {
-            settings.setValue(kOpenFilterKey, filter);
+            settings->setValue(kOpenFilterKey, filter);
         }
         return ChoiceFromDialog(paths);
     };
@@ -68,9 +71,6 @@ UiSeams DefaultSeams() {
     };
     seams.askText = AskCheckedText;
     seams.chooseChartFile = AskForChartFile;
-    seams.openSettings = [] {
-        return std::make_unique<QSettings>("Tarvolin", "Tarvolin Telemetry Decoder");
-    };
     seams.openSecretStore = []() -> std::unique_ptr<SecretStore> {
 #if TARVOLIN_KEYCHAIN
         return std::make_unique<KeychainSecretStore>();
